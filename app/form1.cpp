@@ -1,0 +1,260 @@
+#include "app/form1.h"
+
+#include "app/version.h"
+#include "app/whole_paste.h"
+
+#include <system_error>
+
+namespace app {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"ZelkUpload.Form1";
+constexpr wchar_t kCaption[] = L"Form1";
+constexpr wchar_t kAppName[] = L"" ZELK_APP_NAME;
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kWindowExStyle = 0;
+
+struct ControlClass {
+    const wchar_t* name;
+    DWORD style;
+    DWORD exStyle;
+};
+
+ControlClass controlClass(ControlKind kind) noexcept
+{
+    constexpr DWORD kTextBox = WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+    switch (kind) {
+    case ControlKind::TextBox:
+        return {L"EDIT", kTextBox, WS_EX_CLIENTEDGE};
+    case ControlKind::PasswordBox:
+        return {L"EDIT", kTextBox | ES_PASSWORD, WS_EX_CLIENTEDGE};
+    case ControlKind::PushButton:
+        return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
+    case ControlKind::Label:
+        break;
+    }
+    return {L"STATIC", SS_LEFT, 0};
+}
+
+ControlId boxControl(upload::Box box) noexcept
+{
+    switch (box) {
+    case upload::Box::Adif:
+        return ControlId::txtADIF;
+    case upload::Box::Callsign:
+        return ControlId::txtCallsign;
+    case upload::Box::Password:
+        break;
+    }
+    return ControlId::txtPassword;
+}
+
+[[noreturn]] void throwLastError(const char* what)
+{
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+}
+
+void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(ZELK_APP_ICON));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        throwLastError("RegisterClassEx");
+    }
+}
+
+// The system's message font at the given dpi; empty if the system cannot say, and the controls
+// then keep their own.
+win32::UniqueFont messageFont(UINT dpi) noexcept
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+        return {};
+    }
+    return win32::UniqueFont(CreateFontIndirectW(&metrics.lfMessageFont));
+}
+
+} // namespace
+
+Form1::Form1(HINSTANCE instance)
+{
+    registerWindowClass(instance, windowProcedure);
+    // The size is set below, once the window knows the dpi of the monitor it is placed on.
+    // The window procedure takes ownership of the window at WM_NCCREATE.
+    if (CreateWindowExW(kWindowExStyle, kWindowClass, kCaption, kWindowStyle, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
+                        this) == nullptr) {
+        throwLastError("CreateWindowEx");
+    }
+    createControls();
+
+    const UINT dpi = GetDpiForWindow(window_.get());
+    applyDpi(dpi);
+    RECT frame{0, 0, twipsToPixels(kForm1ClientTwips.width, dpi),
+               twipsToPixels(kForm1ClientTwips.height, dpi)};
+    AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi);
+    SetWindowPos(window_.get(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form1::show(int showCommand) const noexcept
+{
+    ShowWindow(window_.get(), showCommand);
+    UpdateWindow(window_.get());
+}
+
+bool Form1::handleDialogMessage(MSG& message) const noexcept
+{
+    return IsDialogMessageW(window_.get(), &message) != FALSE;
+}
+
+std::wstring Form1::boxText(upload::Box box) const
+{
+    const HWND edit = control(boxControl(box));
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)), L'\0');
+    if (!text.empty()) {
+        const int copied = GetWindowTextW(edit, text.data(), static_cast<int>(text.size() + 1));
+        text.resize(static_cast<std::size_t>(copied));
+    }
+    return text;
+}
+
+void Form1::showMessage(const wchar_t* text, upload::MessageKind kind)
+{
+    const UINT icon = kind == upload::MessageKind::Failure ? MB_ICONERROR : 0;
+    MessageBoxW(window_.get(), text, kAppName, MB_OK | MB_APPLMODAL | icon);
+}
+
+LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->window_.reset(window);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (form == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        // The window is gone; its owner lets go of the handle without destroying it again.
+        static_cast<void>(form->window_.release());
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return form->handleMessage(message, wParam, lParam);
+}
+
+LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_COMMAND:
+        onCommand(wParam);
+        return 0;
+    case WM_ACTIVATE:
+        onActivate(wParam);
+        return 0;
+    case WM_SETFOCUS:
+        SetFocus(focusedControl_);
+        return 0;
+    case WM_DPICHANGED:
+        onDpiChanged(wParam, lParam);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window_.get(), message, wParam, lParam);
+    }
+}
+
+void Form1::createControls()
+{
+    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_.get(), GWLP_HINSTANCE));
+    for (std::size_t index = 0; index < kForm1Controls.size(); ++index) {
+        const ControlSpec& spec = kForm1Controls[index];
+        const ControlClass kind = controlClass(spec.kind);
+        // Placed and sized by applyDpi, the one place that maps twips to pixels.
+        const HWND created = CreateWindowExW(
+            kind.exStyle, kind.name, spec.initialText, WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0,
+            window_.get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+        if (created == nullptr) {
+            throwLastError("CreateWindowEx");
+        }
+        controls_[index] = created;
+        if (spec.kind == ControlKind::TextBox || spec.kind == ControlKind::PasswordBox) {
+            // No box limits its text; a single-line edit would stop at 30,000 characters.
+            SendMessageW(created, EM_SETLIMITTEXT, 0, 0);
+        }
+    }
+    // Common Controls 6 masks with a dot; the window shows asterisks.
+    SendMessageW(control(ControlId::txtPassword), EM_SETPASSWORDCHAR, L'*', 0);
+    pasteWhole(control(ControlId::txtADIF));
+    focusedControl_ = control(ControlId::txtADIF);
+}
+
+void Form1::applyDpi(UINT dpi)
+{
+    win32::UniqueFont font = messageFont(dpi);
+    for (std::size_t index = 0; index < kForm1Controls.size(); ++index) {
+        const TwipsRect& bounds = kForm1Controls[index].bounds;
+        SetWindowPos(controls_[index], nullptr, twipsToPixels(bounds.left, dpi),
+                     twipsToPixels(bounds.top, dpi), twipsToPixels(bounds.width, dpi),
+                     twipsToPixels(bounds.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        if (font) {
+            SendMessageW(controls_[index], WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
+        }
+    }
+    // The controls have let go of the old font only now.
+    if (font) {
+        font_ = std::move(font);
+    }
+}
+
+void Form1::onCommand(WPARAM wParam)
+{
+    // IDOK and IDCANCEL, which the dialog manager sends for Enter and Esc, are ignored here.
+    if (LOWORD(wParam) != static_cast<int>(ControlId::Command1) || HIWORD(wParam) != BN_CLICKED) {
+        return;
+    }
+    // A library that pumps messages while it works would otherwise let a second press call it
+    // again before the first call has returned.
+    if (sending_) {
+        return;
+    }
+    sending_ = true;
+    upload::sendToZelk(*this, zelkLibrary_);
+    sending_ = false;
+}
+
+void Form1::onActivate(WPARAM wParam)
+{
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus != nullptr && IsChild(window_.get(), focus)) {
+            focusedControl_ = focus;
+        }
+    }
+}
+
+void Form1::onDpiChanged(WPARAM wParam, LPARAM lParam)
+{
+    applyDpi(LOWORD(wParam));
+    const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+    SetWindowPos(window_.get(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HWND Form1::control(ControlId id) const noexcept
+{
+    return controls_[controlIndex(id)];
+}
+
+} // namespace app

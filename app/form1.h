@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/form1_controls.h"
+#include "upload/send_command.h"
+#include "upload/zelk_library.h"
+#include "win32/unique_handle.h"
+
+#include <windows.h>
+
+#include <array>
+
+namespace app {
+
+// The program's one window: three boxes, their labels, and the button that sends them.
+class Form1 final : public upload::UploadForm {
+public:
+    // Creates the window and its controls, hidden; throws std::system_error if it cannot.
+    explicit Form1(HINSTANCE instance);
+    Form1(const Form1&) = delete;
+    Form1& operator=(const Form1&) = delete;
+    ~Form1() = default;
+
+    void show(int showCommand) const noexcept;
+    // Lets the dialog manager handle Tab, Enter and Esc; true if it took the message.
+    bool handleDialogMessage(MSG& message) const noexcept;
+
+    [[nodiscard]] std::wstring boxText(upload::Box box) const override;
+    void showMessage(const wchar_t* text, upload::MessageKind kind) override;
+
+private:
+    static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void createControls();
+    void applyDpi(UINT dpi);
+    void onCommand(WPARAM wParam);
+    void onActivate(WPARAM wParam);
+    void onDpiChanged(WPARAM wParam, LPARAM lParam);
+
+    [[nodiscard]] HWND control(ControlId id) const noexcept;
+
+    win32::UniqueWindow window_;
+    std::array<HWND, kForm1Controls.size()> controls_{};
+    win32::UniqueFont font_;
+    // Where the keyboard focus goes back to when the window is activated again.
+    HWND focusedControl_ = nullptr;
+    bool sending_ = false;
+    upload::ZelkLibrary zelkLibrary_;
+};
+
+} // namespace app

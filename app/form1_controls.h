@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/twips.h"
+
+#include <array>
+#include <cstddef>
+
+namespace app {
+
+// Ids 1 and 2 are IDOK and IDCANCEL, which the dialog manager sends for Enter and Esc; no
+// control may carry them.
+inline constexpr int kFirstControlId = 101;
+
+// Numbered in tab order from kFirstControlId, so that an id leads straight to its control.
+enum class ControlId : int {
+    txtADIF = kFirstControlId,
+    Command1,
+    txtCallsign,
+    txtPassword,
+    Label1,
+    Label3,
+    Label2,
+};
+
+enum class ControlKind { TextBox, PasswordBox, PushButton, Label };
+
+struct ControlSpec {
+    ControlId id;
+    ControlKind kind;
+    const wchar_t* initialText;
+    TwipsRect bounds;
+};
+
+inline constexpr wchar_t kSampleAdif[] =
+    L"<ADIF_VER:4>1.00 <EOH> <BAND:3:C>30M - <CALL:5:C>Q7ARB <MODE:3:C>SSB "
+    L"<QSO_DATE:8:D>20010503 <RST_RCVD:2:C>52 <RST_SENT:2:C>59 - <TIME_ON:6:C>122500 <EOR>";
+
+inline constexpr TwipsRect kForm1ClientTwips{0, 0, 10500, 2880};
+
+// Form1's controls in tab order, which is also the order in which they are created.
+inline constexpr std::array kForm1Controls{
+    ControlSpec{ControlId::txtADIF, ControlKind::TextBox, kSampleAdif, {720, 360, 6975, 1215}},
+    ControlSpec{ControlId::Command1, ControlKind::PushButton, L"Send to Zelk", {720, 1800, 2055, 495}},
+    ControlSpec{ControlId::txtCallsign, ControlKind::TextBox, L"Q9ZX", {5040, 1800, 1935, 375}},
+    ControlSpec{ControlId::txtPassword, ControlKind::PasswordBox, L"xxxxx", {5040, 2280, 1935, 375}},
+    ControlSpec{ControlId::Label1, ControlKind::Label, L"Zelk Call", {4080, 1800, 855, 255}},
+    ControlSpec{ControlId::Label3, ControlKind::Label, L"Zelk Password", {3720, 2280, 1215, 375}},
+    ControlSpec{ControlId::Label2, ControlKind::Label, L"ADIF", {120, 360, 615, 375}},
+};
+
+// The control's place in kForm1Controls.
+constexpr std::size_t controlIndex(ControlId id) noexcept
+{
+    return static_cast<std::size_t>(static_cast<int>(id) - kFirstControlId);
+}
+
+static_assert(
+    [] {
+        for (std::size_t index = 0; index < kForm1Controls.size(); ++index) {
+            if (controlIndex(kForm1Controls[index].id) != index) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "kForm1Controls must list the controls in the order of their ids");
+
+} // namespace app

@@ -1,0 +1,78 @@
+#include "upload/library_text.h"
+
+#include "upload/send_failure.h"
+
+#include <windows.h>
+
+#include <climits>
+
+namespace upload {
+namespace {
+
+// The platform's conversions count in int.
+int platformLength(std::size_t length)
+{
+    if (length > INT_MAX) {
+        throw SendFailure(L"The text is too long to be handed to the upload library.",
+                          ERROR_ARITHMETIC_OVERFLOW);
+    }
+    return static_cast<int>(length);
+}
+
+[[noreturn]] void throwConversionFailure(const wchar_t* direction)
+{
+    throw SendFailure(direction, GetLastError());
+}
+
+} // namespace
+
+void LibraryText::Release::operator()(char* bytes) const noexcept
+{
+    if (secrecy == Secrecy::Secret) {
+        SecureZeroMemory(bytes, size);
+    }
+    delete[] bytes;
+}
+
+LibraryText::LibraryText(std::wstring_view text, Secrecy secrecy) : length_(0)
+{
+    const wchar_t* failure = L"A text could not be converted to the system's code page.";
+    const int wideLength = platformLength(text.size());
+    int byteLength = 0;
+    // The platform refuses to convert an empty text, which stays an empty text.
+    if (wideLength > 0) {
+        byteLength = WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, nullptr, 0, nullptr,
+                                         nullptr);
+        if (byteLength == 0) {
+            throwConversionFailure(failure);
+        }
+    }
+    length_ = static_cast<std::size_t>(byteLength);
+    bytes_ = {std::make_unique_for_overwrite<char[]>(length_ + 1).release(),
+              Release{length_ + 1, secrecy}};
+    if (wideLength > 0 && WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, bytes_.get(),
+                                              byteLength, nullptr, nullptr) != byteLength) {
+        throwConversionFailure(failure);
+    }
+    bytes_[length_] = '\0';
+}
+
+std::wstring wideFromLibraryText(const char* bytes, std::size_t byteCount)
+{
+    const wchar_t* failure = L"The library's reply could not be converted from the system's code page.";
+    const int byteLength = platformLength(byteCount);
+    if (byteLength == 0) {
+        return {};
+    }
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, bytes, byteLength, nullptr, 0);
+    if (wideLength == 0) {
+        throwConversionFailure(failure);
+    }
+    std::wstring text(static_cast<std::size_t>(wideLength), L'\0');
+    if (MultiByteToWideChar(CP_ACP, 0, bytes, byteLength, text.data(), wideLength) != wideLength) {
+        throwConversionFailure(failure);
+    }
+    return text;
+}
+
+} // namespace upload

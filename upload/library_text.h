@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace upload {
+
+// Whether a library text is wiped before its memory goes back to the heap.
+enum class Secrecy { Plain, Secret };
+
+// A text as it crosses to the upload library: 8-bit, in the system's ANSI code page, ended by a
+// NUL. The bytes are writable because the library is free to write into its copies.
+class LibraryText {
+public:
+    // Throws SendFailure when the platform cannot convert the text.
+    LibraryText(std::wstring_view text, Secrecy secrecy);
+    LibraryText(LibraryText&&) = delete;
+    LibraryText& operator=(LibraryText&&) = delete;
+    ~LibraryText() = default;
+
+    // The bytes and the NUL behind them.
+    [[nodiscard]] char* data() noexcept { return bytes_.get(); }
+    // How many bytes stand before the NUL.
+    [[nodiscard]] std::size_t length() const noexcept { return length_; }
+
+private:
+    // Gives the bytes back, wiped first when they are secret, on every path, a failed
+    // conversion in the constructor included.
+    struct Release {
+        std::size_t size;
+        Secrecy secrecy;
+        void operator()(char* bytes) const noexcept;
+    };
+
+    std::size_t length_;
+    std::unique_ptr<char[], Release> bytes_;
+};
+
+// Converts the first byteCount bytes of library text back to wide text. NUL bytes among them are
+// converted like any other, so the result may hold NULs. Throws SendFailure.
+std::wstring wideFromLibraryText(const char* bytes, std::size_t byteCount);
+
+} // namespace upload

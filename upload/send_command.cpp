@@ -1,0 +1,80 @@
+#include "upload/send_command.h"
+
+#include "upload/library_text.h"
+#include "upload/send_failure.h"
+#include "upload/zelk_library.h"
+#include "win32/error_text.h"
+
+#include <windows.h>
+
+#include <new>
+
+namespace upload {
+namespace {
+
+// Loading the library and its call hold the window's thread, which then takes no input and
+// does not repaint; the wait cursor says so.
+class WaitCursor {
+public:
+    WaitCursor() noexcept : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    ~WaitCursor() { SetCursor(previous_); }
+
+private:
+    HCURSOR previous_;
+};
+
+// Hands the boxes' texts to the library and returns its reply over the buffer's full length:
+// the message box cuts it at the first NUL, so a reply without one shows whole.
+std::wstring exchangeWithLibrary(const UploadForm& form, ZelkLibrary& library)
+{
+    const std::wstring replyText(kReplyLength, L' ');
+    const std::wstring adif = form.boxText(Box::Adif);
+    const std::wstring callsign = form.boxText(Box::Callsign);
+    const std::wstring password = form.boxText(Box::Password);
+
+    // Copies: whatever the library writes into them never reaches the boxes.
+    LibraryText adifCopy(adif, Secrecy::Plain);
+    LibraryText callsignCopy(callsign, Secrecy::Plain);
+    LibraryText passwordCopy(password, Secrecy::Secret);
+    LibraryText replyBuffer(replyText, Secrecy::Plain);
+
+    const WaitCursor waitCursor;
+    const SendZelkEntry sendZelk = library.entry();
+    sendZelk(adifCopy.data(), callsignCopy.data(), passwordCopy.data(), replyBuffer.data());
+    return wideFromLibraryText(replyBuffer.data(), kReplyLength);
+}
+
+std::wstring describe(const SendFailure& failure)
+{
+    std::wstring text = failure.summary() + L"\n\n" + win32::errorText(failure.error()) +
+                        L" (error " + std::to_wstring(failure.error()) + L")";
+    if (!failure.advice().empty()) {
+        text += L"\n\n" + failure.advice();
+    }
+    return text + L"\n\nYour texts are kept, and you can send again.";
+}
+
+// Needs no memory of its own, for it is what the user sees when memory has run out.
+constexpr wchar_t kOutOfMemory[] =
+    L"There is not enough memory to hand these texts to the upload library (error 8).\n\n"
+    L"Nothing was sent. Your texts are kept; close other programs or send a shorter log.";
+
+} // namespace
+
+void sendToZelk(UploadForm& form, ZelkLibrary& library) noexcept
+{
+    try {
+        try {
+            const std::wstring reply = exchangeWithLibrary(form, library);
+            form.showMessage(reply.c_str(), MessageKind::Reply);
+        } catch (const SendFailure& failure) {
+            form.showMessage(describe(failure).c_str(), MessageKind::Failure);
+        }
+    } catch (const std::bad_alloc&) {
+        form.showMessage(kOutOfMemory, MessageKind::Failure);
+    }
+}
+
+} // namespace upload

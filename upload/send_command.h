@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace upload {
+
+class ZelkLibrary;
+
+// The three boxes whose texts go to the upload library.
+enum class Box { Adif, Callsign, Password };
+
+enum class MessageKind {
+    Reply,   // what the library wrote back
+    Failure, // why the press did not reach the library, or failed on the way
+};
+
+// What the send command needs of the window that it serves.
+class UploadForm {
+public:
+    // The box's current text, exactly as it stands.
+    [[nodiscard]] virtual std::wstring boxText(Box box) const = 0;
+    // Shows text, up to its first NUL, in a modal message box and returns when it is dismissed.
+    virtual void showMessage(const wchar_t* text, MessageKind kind) = 0;
+
+protected:
+    UploadForm() = default;
+    UploadForm(const UploadForm&) = default;
+    UploadForm& operator=(const UploadForm&) = default;
+    ~UploadForm() = default;
+};
+
+// How many bytes of reply buffer the library gets, not counting the NUL behind them.
+inline constexpr std::size_t kReplyLength = 1000;
+
+// One press of "Send to Zelk": hands the boxes' texts and a reply buffer of spaces to the upload
+// library and shows what it wrote back. A failure on the way is shown instead; it leaves the
+// window and its texts as they are, and the next press starts afresh.
+void sendToZelk(UploadForm& form, ZelkLibrary& library) noexcept;
+
+} // namespace upload

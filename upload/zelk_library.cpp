@@ -1,0 +1,93 @@
+#include "upload/zelk_library.h"
+
+#include "upload/send_failure.h"
+#include "win32/unique_handle.h"
+
+#include <windows.h>
+
+#include <iterator>
+
+namespace upload {
+namespace {
+
+constexpr char kEntryName[] = "SendZELK";
+constexpr bool kIs64BitBuild = sizeof(void*) == 8;
+
+std::wstring programFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            throw SendFailure(L"The program could not find its own folder.", GetLastError());
+        }
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    path.resize(path.find_last_of(L'\\') + 1);
+    return path;
+}
+
+// A library planted in the current folder, which may be a download folder or a share, must not
+// be loaded in place of the real one. Naming the program's folder as the DLL directory takes the
+// current folder out of the search and keeps the rest of it: the program's folder, the system
+// folders and PATH. (An empty DLL directory would do the same on Windows, but not under Wine.)
+void keepCurrentFolderOutOfLibrarySearch()
+{
+    if (!SetDllDirectoryW(programFolder().c_str())) {
+        throw SendFailure(L"The program could not keep the current folder out of the library search.",
+                          GetLastError());
+    }
+}
+
+std::wstring loadAdvice(const std::wstring& fileName, DWORD error)
+{
+    switch (error) {
+    case ERROR_MOD_NOT_FOUND:
+        return L"Put " + fileName + L" beside this program or in a folder on PATH.";
+    case ERROR_BAD_EXE_FORMAT:
+        return kIs64BitBuild
+                   ? fileName + L" is not a 64-bit Windows library. If it is a 32-bit library, use "
+                                L"the 32-bit build of this program (win32) instead."
+                   : fileName + L" is not a 32-bit Windows library. If it is a 64-bit library, use "
+                                L"the 64-bit build of this program (win64) instead.";
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+ZelkLibrary::ZelkLibrary(std::wstring fileName) : fileName_(std::move(fileName)) {}
+
+SendZelkEntry ZelkLibrary::entry()
+{
+    if (entry_ != nullptr) {
+        return entry_;
+    }
+    keepCurrentFolderOutOfLibrarySearch();
+    win32::UniqueModule module(LoadLibraryW(fileName_.c_str()));
+    if (!module) {
+        const DWORD error = GetLastError();
+        throw SendFailure(L"The upload library " + fileName_ + L" could not be loaded.", error,
+                          loadAdvice(fileName_, error));
+    }
+    const FARPROC address = GetProcAddress(module.get(), kEntryName);
+    if (address == nullptr) {
+        const DWORD error = GetLastError();
+        const std::wstring entryName(std::begin(kEntryName), std::end(kEntryName) - 1);
+        throw SendFailure(L"The upload library " + fileName_ + L" has no entry " + entryName + L".", error,
+                          L"It may be another library of the same name, or a version of it that "
+                          L"this program cannot use.");
+    }
+    // Going through void(*)() tells the compiler that the cast between function types is meant.
+    entry_ = reinterpret_cast<SendZelkEntry>(reinterpret_cast<void (*)()>(address));
+    // From here on the library stays loaded until the process ends.
+    static_cast<void>(module.release());
+    return entry_;
+}
+
+} // namespace upload

@@ -1,0 +1,33 @@
+#include "win32/error_text.h"
+
+#include <memory>
+
+namespace win32 {
+namespace {
+
+struct LocalFreer {
+    void operator()(wchar_t* text) const noexcept { LocalFree(text); }
+};
+
+} // namespace
+
+std::wstring errorText(DWORD error)
+{
+    wchar_t* buffer = nullptr;
+    // FORMAT_MESSAGE_IGNORE_INSERTS: texts such as "%1 is not a valid Win32 application." carry
+    // inserts that we have no values for.
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const std::unique_ptr<wchar_t, LocalFreer> owner(buffer);
+    if (length == 0) {
+        return L"Unknown error.";
+    }
+    std::wstring text(buffer, length);
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+} // namespace win32
