@@ -1,0 +1,55 @@
+# Sourced by the run and test commands: a Wine prefix of the project's own, made once, and the
+# settings that keep Wine quiet and its windows quick.
+export WINEDEBUG=-all
+# Without this, making a prefix can stop at a dialog that offers to install Mono or Gecko.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="${WINEPREFIX:-$ZELK_ROOT/build/wineprefix}"
+export WINEARCH=win64
+
+zelk_wine_prefix() {
+  [ -f "$WINEPREFIX/.zelk-ready" ] && return 0
+  echo "wine: making the prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  # Wine's background services inherit open descriptors; left open, they keep pipes alive.
+  wineboot -i </dev/null >/dev/null 2>&1
+  # A crash must not leave a dialog behind, and every program runs in one virtual desktop: on a
+  # bare X display every window that closes holds its thread for about two seconds.
+  local reg="$WINEPREFIX/zelk-settings.reg"
+  cat >"$reg" <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"Default"="1600x1000"
+REG
+  wine regedit /S "$reg" </dev/null >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.zelk-ready"
+}
+
+# Starts an X display of its own when there is none; sets ZELK_XVFB_PID when it did.
+zelk_display() {
+  ZELK_XVFB_PID=""
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    return 0
+  fi
+  local number
+  for number in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$number" ] || [ -e "/tmp/.X$number-lock" ] && continue
+    Xvfb ":$number" -screen 0 1600x1000x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    ZELK_XVFB_PID=$!
+    export DISPLAY=":$number"
+    for _ in $(seq 50); do
+      xdpyinfo >/dev/null 2>&1 && return 0
+      sleep 0.1
+    done
+    kill "$ZELK_XVFB_PID" 2>/dev/null
+  done
+  echo "wine: could not start a virtual display (Xvfb)" >&2
+  return 1
+}

@@ -1,0 +1,205 @@
+// Form1 as the user finds it and handles it: its controls, keyboard and resizing.
+
+#include "tests/e2e/upload_program.h"
+
+#include <gtest/gtest.h>
+
+namespace zelk_test {
+namespace {
+
+using app::ControlId;
+
+struct ExpectedControl {
+    ControlId id;
+    const wchar_t* windowClass;
+    RECT pixelsAt96Dpi; // left, top, right, bottom in the client area
+    bool tabStop;
+};
+
+// 15 twips to a pixel at 96 dpi.
+constexpr ExpectedControl kExpectedControls[] = {
+    {ControlId::txtADIF, L"Edit", {48, 24, 48 + 465, 24 + 81}, true},
+    {ControlId::Command1, L"Button", {48, 120, 48 + 137, 120 + 33}, true},
+    {ControlId::txtCallsign, L"Edit", {336, 120, 336 + 129, 120 + 25}, true},
+    {ControlId::txtPassword, L"Edit", {336, 152, 336 + 129, 152 + 25}, true},
+    {ControlId::Label1, L"Static", {272, 120, 272 + 57, 120 + 17}, false},
+    {ControlId::Label3, L"Static", {248, 152, 248 + 81, 152 + 25}, false},
+    {ControlId::Label2, L"Static", {8, 24, 8 + 41, 24 + 25}, false},
+};
+
+constexpr wchar_t kSampleAdif[] =
+    L"<ADIF_VER:4>1.00 <EOH> <BAND:3:C>30M - <CALL:5:C>Q7ARB <MODE:3:C>SSB <QSO_DATE:8:D>20010503 "
+    L"<RST_RCVD:2:C>52 <RST_SENT:2:C>59 - <TIME_ON:6:C>122500 <EOR>";
+
+RECT clientRect(HWND form, HWND control)
+{
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+::testing::AssertionResult sameRect(const RECT& actual, const RECT& expected)
+{
+    if (EqualRect(&actual, &expected)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "{" << actual.left << "," << actual.top << "," << actual.right << ","
+                                         << actual.bottom << "} instead of {" << expected.left << "," << expected.top
+                                         << "," << expected.right << "," << expected.bottom << "}";
+}
+
+class Form1Test : public ::testing::Test {
+protected:
+    UploadProgram program;
+};
+
+TEST_F(Form1Test, OpensWithItsCaptionSizeAndSampleTexts)
+{
+    ASSERT_EQ(GetDpiForWindow(program.form()), 96U) << "the test prefix runs at 96 dpi";
+    wchar_t caption[32] = {};
+    GetWindowTextW(program.form(), caption, 32);
+    EXPECT_STREQ(caption, L"Form1");
+    RECT client{};
+    GetClientRect(program.form(), &client);
+    EXPECT_EQ(client.right, 700);
+    EXPECT_EQ(client.bottom, 192);
+    const auto style = static_cast<DWORD>(GetWindowLongW(program.form(), GWL_STYLE));
+    EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
+
+    EXPECT_EQ(program.text(ControlId::txtADIF), kSampleAdif);
+    EXPECT_EQ(program.text(ControlId::txtCallsign), L"Q9ZX");
+    EXPECT_EQ(program.text(ControlId::Command1), L"Send to Zelk");
+    EXPECT_EQ(program.text(ControlId::Label1), L"Zelk Call");
+    EXPECT_EQ(program.text(ControlId::Label3), L"Zelk Password");
+    EXPECT_EQ(program.text(ControlId::Label2), L"ADIF");
+    // A password box does not give its text to another process; its length it does give.
+    EXPECT_EQ(SendMessageW(program.control(ControlId::txtPassword), EM_LINELENGTH, 0, 0), 5);
+    EXPECT_EQ(SendMessageW(program.control(ControlId::txtPassword), EM_GETPASSWORDCHAR, 0, 0), L'*');
+}
+
+TEST_F(Form1Test, ControlsStandInTabOrderAtTheirPlaces)
+{
+    std::vector<int> zOrder;
+    for (HWND child = GetWindow(program.form(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        zOrder.push_back(GetDlgCtrlID(child));
+    }
+    std::vector<int> expectedOrder;
+    for (const ExpectedControl& expected : kExpectedControls) {
+        expectedOrder.push_back(static_cast<int>(expected.id));
+        SCOPED_TRACE(static_cast<int>(expected.id));
+        const HWND control = program.control(expected.id);
+        ASSERT_NE(control, nullptr);
+        wchar_t windowClass[32] = {};
+        GetClassNameW(control, windowClass, 32);
+        EXPECT_STREQ(windowClass, expected.windowClass);
+        EXPECT_TRUE(sameRect(clientRect(program.form(), control), expected.pixelsAt96Dpi));
+        const auto style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
+        EXPECT_EQ((style & WS_TABSTOP) != 0, expected.tabStop);
+        if (expected.windowClass == std::wstring(L"Edit")) {
+            EXPECT_EQ(style & ES_MULTILINE, 0U) << "every box is single-line";
+            EXPECT_EQ(style & ES_READONLY, 0U);
+            EXPECT_EQ(SendMessageW(control, EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE) << "no box limits its text";
+        }
+        if (expected.id == ControlId::Command1) {
+            EXPECT_EQ(style & BS_TYPEMASK, static_cast<DWORD>(BS_PUSHBUTTON)) << "not a default button";
+        }
+    }
+    EXPECT_EQ(zOrder, expectedOrder);
+}
+
+TEST_F(Form1Test, StartsWithTheFocusAtTheStartOfTheLog)
+{
+    const HWND adif = program.control(ControlId::txtADIF);
+    EXPECT_EQ(program.focusedWindow(), adif);
+    DWORD start = 1;
+    DWORD end = 1;
+    SendMessageW(adif, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0U);
+    EXPECT_EQ(end, 0U);
+    // For a single-line edit this is the first character in view.
+    EXPECT_EQ(SendMessageW(adif, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+TEST_F(Form1Test, TabCyclesThroughTheBoxesAndTheButton)
+{
+    ASSERT_TRUE(SetForegroundWindow(program.form()));
+    const ControlId cycle[] = {ControlId::Command1, ControlId::txtCallsign, ControlId::txtPassword,
+                               ControlId::txtADIF, ControlId::Command1};
+    for (const ControlId next : cycle) {
+        pressKey(VK_TAB);
+        EXPECT_TRUE(waitUntil([&] { return program.focusedWindow() == program.control(next); }))
+            << "Tab should reach control " << static_cast<int>(next);
+    }
+}
+
+TEST_F(Form1Test, EnterAndEscInABoxNeitherSendNorClose)
+{
+    ASSERT_TRUE(SetForegroundWindow(program.form()));
+    const auto tabTo = [&](ControlId next) {
+        pressKey(VK_TAB);
+        return waitUntil([&] { return program.focusedWindow() == program.control(next); });
+    };
+    const auto pressEnterAndEsc = [] {
+        pressKey(VK_RETURN);
+        pressKey(VK_ESCAPE);
+    };
+    pressEnterAndEsc(); // in txtADIF, which has the focus at start
+    ASSERT_TRUE(tabTo(ControlId::Command1));
+    ASSERT_TRUE(tabTo(ControlId::txtCallsign));
+    pressEnterAndEsc();
+    ASSERT_TRUE(tabTo(ControlId::txtPassword));
+    pressEnterAndEsc();
+    ASSERT_TRUE(tabTo(ControlId::txtADIF));
+    ASSERT_TRUE(tabTo(ControlId::Command1));
+    // Keys arrive in order: had any Enter or Esc pressed the button, its message box would have
+    // taken the focus before the Tabs above could move it. Space on the button presses it now.
+    pressKey(VK_SPACE);
+    const MessageBoxView box = program.waitForMessageBox();
+    program.dismiss(box);
+    EXPECT_TRUE(program.isRunning());
+    EXPECT_TRUE(IsWindowVisible(program.form()));
+    EXPECT_EQ(program.libraryCalls().size(), 1U);
+    EXPECT_FALSE(program.openMessageBox().has_value());
+}
+
+TEST_F(Form1Test, ResizingAndMaximisingLeaveEveryControlInPlace)
+{
+    const auto controlRects = [&] {
+        std::vector<RECT> rects;
+        for (const ExpectedControl& expected : kExpectedControls) {
+            rects.push_back(clientRect(program.form(), program.control(expected.id)));
+        }
+        return rects;
+    };
+    SetWindowPos(program.form(), nullptr, 0, 0, 1200, 700, SWP_NOMOVE | SWP_NOZORDER);
+    const auto resized = controlRects();
+    SetWindowPos(program.form(), nullptr, 0, 0, 300, 120, SWP_NOMOVE | SWP_NOZORDER);
+    const auto shrunk = controlRects();
+    ShowWindow(program.form(), SW_MAXIMIZE);
+    const auto maximised = controlRects();
+    for (std::size_t index = 0; index < std::size(kExpectedControls); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_TRUE(sameRect(resized[index], kExpectedControls[index].pixelsAt96Dpi));
+        EXPECT_TRUE(sameRect(shrunk[index], kExpectedControls[index].pixelsAt96Dpi));
+        EXPECT_TRUE(sameRect(maximised[index], kExpectedControls[index].pixelsAt96Dpi));
+    }
+}
+
+TEST_F(Form1Test, EditsSurvivePressesAndOnlyClosingEndsTheProgram)
+{
+    program.setText(ControlId::txtADIF, L"<CALL:4>Q1AB <EOR>");
+    program.setText(ControlId::txtCallsign, L"Q2CD");
+    program.setLibraryReply(std::string("Thanks", 7));
+    for (int press = 0; press < 3; ++press) {
+        program.pressAndReadReply();
+        EXPECT_EQ(program.text(ControlId::txtADIF), L"<CALL:4>Q1AB <EOR>");
+        EXPECT_EQ(program.text(ControlId::txtCallsign), L"Q2CD");
+    }
+    EXPECT_TRUE(program.isRunning());
+    PostMessageW(program.form(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(waitUntil([&] { return !program.isRunning(); })) << "closing Form1 ends the program";
+}
+
+} // namespace
+} // namespace zelk_test

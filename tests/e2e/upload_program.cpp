@@ -1,0 +1,260 @@
+#include "tests/e2e/upload_program.h"
+
+#include <array>
+#include <cstring>
+#include <stdexcept>
+
+namespace zelk_test {
+namespace {
+
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+std::wstring className(HWND window)
+{
+    std::array<wchar_t, 256> name{};
+    return {name.data(), static_cast<std::size_t>(GetClassNameW(window, name.data(), static_cast<int>(name.size())))};
+}
+
+std::wstring windowText(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)), L'\0');
+    const auto copied = SendMessageW(window, WM_GETTEXT, text.size() + 1, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(copied));
+    return text;
+}
+
+struct WindowSearch {
+    DWORD processId;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectVisibleWindow(HWND window, LPARAM parameter)
+{
+    auto& search = *reinterpret_cast<WindowSearch*>(parameter);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search.processId && IsWindowVisible(window)) {
+        search.found.push_back(window);
+    }
+    return TRUE;
+}
+
+std::vector<HWND> topLevelWindows(DWORD processId)
+{
+    WindowSearch search{processId, {}};
+    EnumWindows(collectVisibleWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<HWND> children(HWND parent)
+{
+    std::vector<HWND> found;
+    for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        found.push_back(child);
+    }
+    return found;
+}
+
+void setClipboardText(const std::wstring& text)
+{
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory == nullptr) {
+        throw std::runtime_error("GlobalAlloc failed");
+    }
+    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+    GlobalUnlock(memory);
+    if (!waitUntil([] { return OpenClipboard(nullptr) != FALSE; })) {
+        GlobalFree(memory);
+        throw std::runtime_error("the clipboard cannot be opened");
+    }
+    EmptyClipboard();
+    if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+        GlobalFree(memory);
+    }
+    CloseClipboard();
+}
+
+} // namespace
+
+UploadProgram::UploadProgram(ProgramSetup setup) : record_(folder() / L"record.bin"), reply_(folder() / L"reply.bin")
+{
+    const auto program = folder() / L"zelk-upload.exe";
+    std::filesystem::copy_file(buildOutputFolder() / L"zelk-upload.exe", program);
+    if (!setup.libraryBesideProgram.empty()) {
+        placeLibrary(setup.libraryBesideProgram);
+    }
+
+    std::wstring path(32768, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", path.data(), static_cast<DWORD>(path.size())));
+    if (!setup.pathFolder.empty()) {
+        path = setup.pathFolder.wstring() + L";" + path;
+    }
+    const ScopedEnvironmentVariable pathVariable(L"PATH", path);
+    const ScopedEnvironmentVariable record(kRecordVariable, record_.wstring());
+    const ScopedEnvironmentVariable reply(kReplyVariable, reply_.wstring());
+    const ScopedEnvironmentVariable scribble(kScribbleVariable, setup.libraryScribbles ? L"1" : L"");
+    const ScopedEnvironmentVariable delay(kDelayVariable,
+                                          setup.libraryDelayMs > 0 ? std::to_wstring(setup.libraryDelayMs) : L"");
+
+    const std::filesystem::path workingFolder = setup.workingFolder.empty() ? folder() : setup.workingFolder;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        workingFolder.c_str(), &startup, &process_)) {
+        throw std::runtime_error("the program does not start: error " + std::to_string(GetLastError()));
+    }
+    processHandle_.reset(process_.hProcess);
+    threadHandle_.reset(process_.hThread);
+    threadId_ = process_.dwThreadId;
+
+    if (!waitUntil([this] {
+            for (HWND window : topLevelWindows(process_.dwProcessId)) {
+                if (windowText(window) == L"Form1") {
+                    form_ = window;
+                    return true;
+                }
+            }
+            return false;
+        })) {
+        throw std::runtime_error("Form1 does not open");
+    }
+    WaitForInputIdle(processHandle_.get(), 10000);
+}
+
+UploadProgram::~UploadProgram()
+{
+    if (isRunning()) {
+        PostMessageW(form_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(processHandle_.get(), 10000) != WAIT_OBJECT_0) {
+            TerminateProcess(processHandle_.get(), 1);
+            WaitForSingleObject(processHandle_.get(), 10000);
+        }
+    }
+}
+
+HWND UploadProgram::control(app::ControlId id) const noexcept
+{
+    return GetDlgItem(form_, static_cast<int>(id));
+}
+
+bool UploadProgram::isRunning() const noexcept
+{
+    return WaitForSingleObject(processHandle_.get(), 0) == WAIT_TIMEOUT;
+}
+
+HWND UploadProgram::focusedWindow() const noexcept
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(threadId_, &info) ? info.hwndFocus : nullptr;
+}
+
+std::wstring UploadProgram::text(app::ControlId id) const
+{
+    return windowText(control(id));
+}
+
+void UploadProgram::setText(app::ControlId id, const std::wstring& text) const
+{
+    SendMessageW(control(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void UploadProgram::paste(app::ControlId id, const std::wstring& text) const
+{
+    setClipboardText(text);
+    SendMessageW(control(id), EM_SETSEL, 0, -1);
+    SendMessageW(control(id), WM_PASTE, 0, 0);
+}
+
+void UploadProgram::setLibraryReply(std::string_view bytes) const
+{
+    writeFile(reply_, bytes);
+}
+
+void UploadProgram::placeLibrary(const std::filesystem::path& library) const
+{
+    std::filesystem::copy_file(library, folder() / L"zelk.DLL", std::filesystem::copy_options::overwrite_existing);
+}
+
+void UploadProgram::press() const
+{
+    PostMessageW(control(app::ControlId::Command1), BM_CLICK, 0, 0);
+}
+
+std::optional<MessageBoxView> UploadProgram::openMessageBox() const
+{
+    for (HWND window : topLevelWindows(process_.dwProcessId)) {
+        if (className(window) != L"#32770") {
+            continue;
+        }
+        MessageBoxView box{window, GetWindow(window, GW_OWNER), windowText(window), {}, false, {},
+                           IsWindowEnabled(form_) != FALSE};
+        for (HWND child : children(window)) {
+            if (!IsWindowVisible(child)) {
+                continue;
+            }
+            const std::wstring kind = className(child);
+            const auto style = GetWindowLongW(child, GWL_STYLE);
+            if (GetDlgCtrlID(child) == kMessageBoxTextId) {
+                box.text = windowText(child);
+            } else if (kind == L"Static" && (style & SS_TYPEMASK) == SS_ICON) {
+                // The box keeps its icon control when it shows no icon, with no icon in it.
+                box.showsIcon = SendMessageW(child, STM_GETICON, 0, 0) != 0;
+            } else if (kind == L"Button") {
+                box.buttons.push_back(windowText(child));
+            }
+        }
+        return box;
+    }
+    return std::nullopt;
+}
+
+MessageBoxView UploadProgram::waitForMessageBox() const
+{
+    std::optional<MessageBoxView> box;
+    if (!waitUntil([&] { return (box = openMessageBox()).has_value() || !isRunning(); }) || !box) {
+        throw std::runtime_error(isRunning() ? "no message box opens" : "the program has ended");
+    }
+    return *box;
+}
+
+void UploadProgram::dismiss(const MessageBoxView& box) const
+{
+    PostMessageW(GetDlgItem(box.window, IDOK), BM_CLICK, 0, 0);
+    if (!waitUntil([&] { return !IsWindow(box.window); })) {
+        throw std::runtime_error("the message box does not close");
+    }
+}
+
+MessageBoxView UploadProgram::pressAndReadReply() const
+{
+    press();
+    MessageBoxView box = waitForMessageBox();
+    dismiss(box);
+    return box;
+}
+
+std::vector<LibraryEvent> UploadProgram::libraryEvents() const
+{
+    return readLibraryEvents(record_);
+}
+
+std::vector<LibraryEvent> UploadProgram::libraryCalls() const
+{
+    return zelk_test::libraryCalls(libraryEvents());
+}
+
+void pressKey(WORD virtualKey)
+{
+    std::array<INPUT, 2> inputs{};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = virtualKey;
+    }
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+} // namespace zelk_test

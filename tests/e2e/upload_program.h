@@ -1,0 +1,96 @@
+#pragma once
+
+// Drives the real zelk-upload.exe as a user would: in a folder of its own, with the library that
+// a test puts beside it, through its windows.
+
+#include "app/form1_controls.h"
+#include "tests/support/test_support.h"
+#include "win32/unique_handle.h"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelk_test {
+
+struct ProgramSetup {
+    // Copied beside the program as zelk.DLL; none if empty.
+    std::filesystem::path libraryBesideProgram = buildOutputFolder() / L"test-zelk-scripted.dll";
+    // The folder the program starts in; the program's own if empty.
+    std::filesystem::path workingFolder;
+    // Put in front of PATH for the program; nothing if empty.
+    std::filesystem::path pathFolder;
+    // Tells the scripted library to overwrite the texts it is given.
+    bool libraryScribbles = false;
+    // Tells the scripted library to take this long.
+    unsigned libraryDelayMs = 0;
+};
+
+struct MessageBoxView {
+    HWND window;
+    HWND owner;
+    std::wstring caption;
+    std::wstring text;
+    bool showsIcon;
+    std::vector<std::wstring> buttons;
+    // Whether Form1 takes input while the box is open.
+    bool formEnabled;
+};
+
+class UploadProgram {
+public:
+    explicit UploadProgram(ProgramSetup setup = {});
+    UploadProgram(const UploadProgram&) = delete;
+    UploadProgram& operator=(const UploadProgram&) = delete;
+    // Closes the program as a user would, or ends it if it does not close.
+    ~UploadProgram();
+
+    [[nodiscard]] HWND form() const noexcept { return form_; }
+    [[nodiscard]] HWND control(app::ControlId id) const noexcept;
+    [[nodiscard]] DWORD threadId() const noexcept { return threadId_; }
+    [[nodiscard]] const std::filesystem::path& folder() const noexcept { return folder_.path(); }
+    [[nodiscard]] bool isRunning() const noexcept;
+    [[nodiscard]] HWND focusedWindow() const noexcept;
+
+    [[nodiscard]] std::wstring text(app::ControlId id) const;
+    void setText(app::ControlId id, const std::wstring& text) const;
+    // Puts text on the clipboard and pastes it into the control, as Ctrl+V does.
+    void paste(app::ControlId id, const std::wstring& text) const;
+
+    // The bytes the scripted library writes into its reply buffer at the next calls.
+    void setLibraryReply(std::string_view bytes) const;
+    // Places a library beside the program as zelk.DLL.
+    void placeLibrary(const std::filesystem::path& library) const;
+
+    // Clicks "Send to Zelk" and returns without waiting for what follows.
+    void press() const;
+    // Waits for the program's message box to open.
+    [[nodiscard]] MessageBoxView waitForMessageBox() const;
+    // A message box of the program's that is open now, if any.
+    [[nodiscard]] std::optional<MessageBoxView> openMessageBox() const;
+    // Presses the box's OK button and waits for the box to close.
+    void dismiss(const MessageBoxView& box) const;
+    // Presses "Send to Zelk", reads the message box that it opens, and dismisses it.
+    MessageBoxView pressAndReadReply() const;
+
+    [[nodiscard]] std::vector<LibraryEvent> libraryEvents() const;
+    [[nodiscard]] std::vector<LibraryEvent> libraryCalls() const;
+
+private:
+    TempFolder folder_;
+    std::filesystem::path record_;
+    std::filesystem::path reply_;
+    PROCESS_INFORMATION process_{};
+    win32::UniqueKernelHandle processHandle_;
+    win32::UniqueKernelHandle threadHandle_;
+    DWORD threadId_ = 0;
+    HWND form_ = nullptr;
+};
+
+// Sends a real key press to the foreground window.
+void pressKey(WORD virtualKey);
+
+} // namespace zelk_test

@@ -1,0 +1,119 @@
+// A zelk.DLL for tests: it does what the environment tells it and records what it was given.
+
+#include "tests/support/library_record.h"
+#include "upload/zelk_library.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using zelk_test::LibraryEventKind;
+
+constexpr std::size_t kReplyCapacity = 1001;
+
+HMODULE thisLibrary = nullptr;
+
+std::wstring environmentValue(const wchar_t* name)
+{
+    std::wstring value(32768, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    value.resize(length < value.size() ? length : 0);
+    return value;
+}
+
+void appendUint32(std::string& out, std::uint32_t value)
+{
+    for (int shift = 0; shift < 32; shift += 8) {
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+}
+
+void record(LibraryEventKind kind, const std::vector<std::string_view>& fields)
+{
+    const std::wstring path = environmentValue(zelk_test::kRecordVariable);
+    if (path.empty()) {
+        return;
+    }
+    std::string event(1, static_cast<char>(kind));
+    appendUint32(event, static_cast<std::uint32_t>(fields.size()));
+    for (const std::string_view field : fields) {
+        appendUint32(event, static_cast<std::uint32_t>(field.size()));
+        event.append(field);
+    }
+    const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(file, event.data(), static_cast<DWORD>(event.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string fileBytes(const std::wstring& path)
+{
+    std::string bytes;
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return bytes;
+    }
+    char chunk[4096];
+    DWORD read = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &read, nullptr) && read > 0) {
+        bytes.append(chunk, read);
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+std::string modulePath()
+{
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(thisLibrary, path, MAX_PATH);
+    return std::string(path, length);
+}
+
+} // namespace
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    if (reason == DLL_PROCESS_ATTACH) {
+        thisLibrary = instance;
+        record(LibraryEventKind::Loaded, {modulePath()});
+    } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+        record(LibraryEventKind::Unloaded, {});
+    }
+    return TRUE;
+}
+
+extern "C" void __stdcall SendZELK(char* adif, char* callsign, char* password, char* reply)
+{
+    const std::wstring delay = environmentValue(zelk_test::kDelayVariable);
+    if (!delay.empty()) {
+        Sleep(static_cast<DWORD>(std::stoul(delay)));
+    }
+    const bool waitCursor = GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
+    record(LibraryEventKind::Called,
+           {adif, callsign, password, std::string_view(reply, kReplyCapacity),
+            waitCursor ? zelk_test::kWaitCursorShown : zelk_test::kOtherCursorShown});
+
+    if (!environmentValue(zelk_test::kScribbleVariable).empty()) {
+        for (char* text : {adif, callsign, password}) {
+            std::memset(text, '#', std::strlen(text));
+        }
+    }
+    const std::wstring replyFile = environmentValue(zelk_test::kReplyVariable);
+    if (!replyFile.empty()) {
+        const std::string bytes = fileBytes(replyFile);
+        std::memcpy(reply, bytes.data(), bytes.size() < kReplyCapacity ? bytes.size() : kReplyCapacity);
+    }
+}
+
+static_assert(std::is_same_v<decltype(&SendZELK), upload::SendZelkEntry>);

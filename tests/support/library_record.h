@@ -1,0 +1,37 @@
+#pragma once
+
+// The record that the scripted test library keeps of what happened to it, and how tests read it.
+// Each event is its kind byte, a count of fields, and each field as a 32-bit length and bytes.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zelk_test {
+
+enum class LibraryEventKind : char {
+    Loaded = 'L',   // fields: the library's own path
+    Unloaded = 'U', // freed by the program, not at process end
+    Called = 'C',   // fields: adif, callsign, password, reply buffer, cursor
+};
+
+// The Called event's fields. The first three hold the bytes before their NUL; the reply buffer
+// holds all 1001 bytes as the library found them.
+enum CallField : std::size_t { kAdif, kCallsign, kPassword, kReplyBuffer, kCursor, kCallFieldCount };
+
+// The cursor field: whether the wait cursor was showing while the library ran.
+inline constexpr char kWaitCursorShown[] = "wait";
+inline constexpr char kOtherCursorShown[] = "other";
+
+struct LibraryEvent {
+    LibraryEventKind kind;
+    std::vector<std::string> fields;
+};
+
+// Environment variables that script the library. They are read at every call.
+inline constexpr wchar_t kRecordVariable[] = L"ZELK_TEST_RECORD";       // file to append events to
+inline constexpr wchar_t kReplyVariable[] = L"ZELK_TEST_REPLY";         // file of reply bytes
+inline constexpr wchar_t kScribbleVariable[] = L"ZELK_TEST_SCRIBBLE";   // set: overwrite inputs
+inline constexpr wchar_t kDelayVariable[] = L"ZELK_TEST_DELAY_MS";      // milliseconds to wait
+
+} // namespace zelk_test

@@ -1,0 +1,147 @@
+#include "tests/support/test_support.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace zelk_test {
+
+std::filesystem::path buildOutputFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return std::filesystem::path(path).parent_path();
+}
+
+std::filesystem::path standInLibrary()
+{
+    return buildOutputFolder().parent_path() / L"standin" / L"zelk.dll";
+}
+
+TempFolder::TempFolder()
+{
+    static unsigned serial = 0;
+    const auto base = std::filesystem::temp_directory_path();
+    do {
+        path_ = base / (L"zelk-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(++serial));
+    } while (!std::filesystem::create_directory(path_));
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::wstring name, const std::wstring& value)
+    : name_(std::move(name)), previous_(32768, L'\0')
+{
+    const DWORD length = GetEnvironmentVariableW(name_.c_str(), previous_.data(),
+                                                 static_cast<DWORD>(previous_.size()));
+    hadValue_ = length > 0 && length < previous_.size();
+    previous_.resize(hadValue_ ? length : 0);
+    SetEnvironmentVariableW(name_.c_str(), value.c_str());
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    SetEnvironmentVariableW(name_.c_str(), hadValue_ ? previous_.c_str() : nullptr);
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<LibraryEvent> readLibraryEvents(const std::filesystem::path& path)
+{
+    const std::string bytes = readFile(path);
+    std::size_t at = 0;
+    const auto take = [&](std::size_t count) {
+        if (bytes.size() - at < count) {
+            throw std::runtime_error("the library's record is cut short");
+        }
+        std::string taken = bytes.substr(at, count);
+        at += count;
+        return taken;
+    };
+    const auto takeUint32 = [&] {
+        const std::string raw = take(4);
+        std::uint32_t value = 0;
+        for (int index = 3; index >= 0; --index) {
+            value = (value << 8) | static_cast<unsigned char>(raw[static_cast<std::size_t>(index)]);
+        }
+        return value;
+    };
+    std::vector<LibraryEvent> events;
+    while (at < bytes.size()) {
+        LibraryEvent event{static_cast<LibraryEventKind>(take(1)[0]), {}};
+        for (std::uint32_t field = takeUint32(); field > 0; --field) {
+            event.fields.push_back(take(takeUint32()));
+        }
+        events.push_back(std::move(event));
+    }
+    return events;
+}
+
+std::vector<LibraryEvent> libraryCalls(const std::vector<LibraryEvent>& events)
+{
+    std::vector<LibraryEvent> calls;
+    for (const LibraryEvent& event : events) {
+        if (event.kind == LibraryEventKind::Called) {
+            calls.push_back(event);
+        }
+    }
+    return calls;
+}
+
+std::string ansiFromWide(std::wstring_view text)
+{
+    if (text.empty()) {
+        return {};
+    }
+    const int wideLength = static_cast<int>(text.size());
+    std::string bytes(static_cast<std::size_t>(
+                          WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, nullptr, 0, nullptr, nullptr)),
+                      '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, bytes.data(), static_cast<int>(bytes.size()),
+                        nullptr, nullptr);
+    return bytes;
+}
+
+std::wstring wideFromAnsi(std::string_view bytes)
+{
+    if (bytes.empty()) {
+        return {};
+    }
+    const int byteLength = static_cast<int>(bytes.size());
+    std::wstring text(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, bytes.data(), byteLength, nullptr, 0)),
+                      L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), byteLength, text.data(), static_cast<int>(text.size()));
+    return text;
+}
+
+std::wstring multiLineLog(std::size_t minimumLength)
+{
+    std::wstring log = L"Generated log\r\n<ADIF_VER:5>3.1.4 <EOH>\r\n";
+    for (unsigned record = 0; log.size() < minimumLength; ++record) {
+        const std::wstring serial = std::to_wstring(100000 + record % 900000);
+        log += L"<CALL:6>Q" + serial.substr(1) + L" <BAND:3>20M <MODE:2>CW <QSO_DATE:8>20260101 "
+               L"<TIME_ON:4>1200 <SRX:6>" + serial + L" <EOR>\r\n";
+    }
+    return log;
+}
+
+} // namespace zelk_test

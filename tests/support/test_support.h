@@ -1,0 +1,73 @@
+#pragma once
+
+#include "tests/support/library_record.h"
+
+#include <windows.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelk_test {
+
+// The folder that holds the test executables, the program and the test libraries.
+std::filesystem::path buildOutputFolder();
+// The stand-in library, which is built apart from the program.
+std::filesystem::path standInLibrary();
+
+// A fresh folder under the temporary folder, removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder();
+    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Sets an environment variable for the test process and what it starts, and restores it.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(std::wstring name, const std::wstring& value);
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+    ~ScopedEnvironmentVariable();
+
+private:
+    std::wstring name_;
+    std::wstring previous_;
+    bool hadValue_;
+};
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+std::string readFile(const std::filesystem::path& path);
+std::vector<LibraryEvent> readLibraryEvents(const std::filesystem::path& path);
+std::vector<LibraryEvent> libraryCalls(const std::vector<LibraryEvent>& events);
+
+// The platform's own conversions in the system's ANSI code page, for expected values.
+std::string ansiFromWide(std::wstring_view text);
+std::wstring wideFromAnsi(std::string_view bytes);
+
+// An ADIF log of many records, one a line, of at least the given size in characters.
+std::wstring multiLineLog(std::size_t minimumLength);
+
+// Polls condition until it holds or the timeout passes; true if it held.
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        Sleep(5);
+    }
+    return true;
+}
+
+} // namespace zelk_test
