@@ -1,0 +1,35 @@
+# Sourced by the run and test commands.
+set -euo pipefail
+ZELK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export ZELK_ROOT
+cd "$ZELK_ROOT"
+
+zelk_build() {
+  local preset
+  for preset in "$@"; do
+    echo "build: $preset"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset"
+  done
+}
+
+# Wine's own services, and the virtual desktop every program of the prefix runs in, started with
+# every descriptor redirected: started by a test instead, they would inherit its output pipe and
+# keep it open after the test ends.
+zelk_start_wine() {
+  zelk_display
+  zelk_wine_prefix
+  wineserver -p
+  wine explorer /desktop=Default,1600x1000 </dev/null >/dev/null 2>&1 &
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+  trap zelk_stop_wine EXIT
+}
+
+zelk_stop_wine() {
+  wineserver -k 2>/dev/null || true
+  if [ -n "${ZELK_XVFB_PID:-}" ]; then
+    kill "$ZELK_XVFB_PID" 2>/dev/null || true
+  fi
+}
+
+. "$ZELK_ROOT/scripts/wine-env.sh"
