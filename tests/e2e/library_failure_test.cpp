@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace zelk_test {
 namespace {
 
@@ -15,7 +17,11 @@ struct FailureCase {
     // Placed beside the program as zelk.DLL; none if empty.
     std::filesystem::path library;
     std::vector<std::wstring> messageParts;
+    // Written beside the program as zelk.DLL instead, if set.
+    std::optional<std::string> fileContents = std::nullopt;
 };
+
+constexpr bool kIs32BitBuild = sizeof(void*) == 4;
 
 void PrintTo(const FailureCase& failureCase, std::ostream* out)
 {
@@ -26,9 +32,15 @@ class LibraryFailureTest : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(LibraryFailureTest, ExplainsTheFailureKeepsTheTextsAndTriesAgainAtTheNextPress)
 {
+    if (!GetParam().library.empty() && !std::filesystem::exists(GetParam().library)) {
+        GTEST_SKIP() << GetParam().library << " is not built";
+    }
     ProgramSetup setup;
     setup.libraryBesideProgram = GetParam().library;
     const UploadProgram program(setup);
+    if (GetParam().fileContents) {
+        writeFile(program.folder() / L"zelk.DLL", *GetParam().fileContents);
+    }
     program.setText(ControlId::txtADIF, L"<CALL:4>Q1AB <EOR>");
     program.setText(ControlId::txtCallsign, L"Q1AB");
     program.setText(ControlId::txtPassword, L"Secret-42");
@@ -62,7 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"WithoutEntry", buildOutputFolder() / L"test-zelk-no-entry.dll",
                     {L"has no entry SendZELK", L"(error 127)"}},
         FailureCase{"StartUpFails", buildOutputFolder() / L"test-zelk-init-fails.dll",
-                    {L"zelk.DLL could not be loaded", L"(error 1114)"}}),
+                    {L"zelk.DLL could not be loaded", L"(error 1114)"}},
+        FailureCase{"OtherBitness", ZELK_OTHER_BITNESS_LIBRARY,
+                    {L"zelk.DLL could not be loaded", L"(error 193)",
+                     kIs32BitBuild ? L"use the 64-bit build of this program (win64)"
+                                   : L"use the 32-bit build of this program (win32)"}},
+        FailureCase{"TextFile", {}, {L"zelk.DLL could not be loaded", L"is not a"}, "This is not a library.\r\n"},
+        FailureCase{"EmptyFile", {}, {L"zelk.DLL could not be loaded"}, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LibrarySearchTest, ALibraryPlantedInTheCurrentFolderIsNotLoaded)

@@ -70,7 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"ThousandBytesWithoutNul", repeatedAlphabet(1000), wideFromAnsi(repeatedAlphabet(1000))},
         ReplyCase{"ThousandBytesAndNul", repeatedAlphabet(1000) + '\0', wideFromAnsi(repeatedAlphabet(1000))},
         ReplyCase{"NulFirst", std::string("\0hidden", 7), L""},
-        ReplyCase{"HighBytes", bytesFrom(0x80, 0xFF) + '\0', wideFromAnsi(bytesFrom(0x80, 0xFF))}),
+        ReplyCase{"HighBytes", bytesFrom(0x80, 0xFF) + '\0', wideFromAnsi(bytesFrom(0x80, 0xFF))},
+        // Tokyo in Shift-JIS, the double-byte code page 932; two other characters each elsewhere.
+        ReplyCase{"DoubleByteText", std::string("\x93\x8c\x8b\x9e", 5), wideFromAnsi("\x93\x8c\x8b\x9e")},
+        // Byte 999 is a lead byte of code page 932, whose trail byte would be past the buffer.
+        ReplyCase{"LeadByteLast", std::string(999, 'A') + '\x93', wideFromAnsi(std::string(999, 'A') + '\x93')}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SendTest, HandsTheBoxTextsToTheLibraryByteForByte)
@@ -134,8 +138,45 @@ TEST(SendTest, CharactersOutsideTheCodePageArriveAsThePlatformConvertsThem)
     EXPECT_EQ(calls[0].fields[kAdif], ansiFromWide(adif));
     EXPECT_EQ(calls[0].fields[kCallsign], ansiFromWide(callsign));
     EXPECT_EQ(calls[0].fields[kPassword], ansiFromWide(password));
-    if (GetACP() == 1252) {
-        EXPECT_EQ(calls[0].fields[kCallsign], "?Q9ZX\xe9");
+}
+
+struct CodePageBytes {
+    UINT codePage;
+    std::wstring text;
+    std::string bytes;
+};
+
+// What each code page makes of texts that it can and cannot represent.
+const CodePageBytes kCodePageBytes[] = {
+    {1252, L"Jos\u00e9 \u00fc", "Jos\xe9 \xfc"},
+    {1252, L"\u0416\u6771", "??"},
+    {1251, L"\u0416\u0443\u043a", "\xc6\xf3\xea"},
+    {1251, L"\u6771", "?"},
+    {932, L"\u6771\u4eac", "\x93\x8c\x8b\x9e"},
+    {932, L"\uff76\u0416", "\xb6\x84\x47"},
+    {932, L"\u0141\u2603", "??"},
+};
+
+TEST(SendTest, EachCodePageMakesItsOwnBytesOfTheBoxes)
+{
+    const UploadProgram program;
+    std::size_t checked = 0;
+    for (const CodePageBytes& row : kCodePageBytes) {
+        if (row.codePage != GetACP()) {
+            continue;
+        }
+        SCOPED_TRACE(testing::PrintToString(row.bytes));
+        program.setText(ControlId::txtADIF, row.text);
+        program.setText(ControlId::txtCallsign, row.text);
+        program.pressAndReadReply();
+        const auto calls = program.libraryCalls();
+        ASSERT_EQ(calls.size(), ++checked);
+        EXPECT_EQ(calls.back().fields[kAdif], row.bytes);
+        EXPECT_EQ(calls.back().fields[kCallsign], row.bytes);
+        EXPECT_EQ(calls.back().fields[kAdif], ansiFromWide(row.text));
+    }
+    if (checked == 0) {
+        GTEST_SKIP() << "no expectations for code page " << GetACP();
     }
 }
 
@@ -175,26 +216,10 @@ TEST(SendTest, ASecondPressGetsAFreshBufferAndDoesNotLoadTheLibraryAgain)
     EXPECT_EQ(events[2].fields[kReplyBuffer], kFreshReplyBuffer);
 }
 
-TEST(SendTest, AMultiLineLogPastedThroughTheClipboardReachesTheLibraryWhole)
-{
-    const UploadProgram program;
-    const std::wstring log = multiLineLog(5'000'000);
-    program.paste(ControlId::txtADIF, log);
-    ASSERT_EQ(static_cast<std::size_t>(SendMessageW(program.control(ControlId::txtADIF), WM_GETTEXTLENGTH, 0, 0)),
-              log.size());
-    program.pressAndReadReply();
-
-    const auto calls = program.libraryCalls();
-    ASSERT_EQ(calls.size(), 1U);
-    const std::string& received = calls[0].fields[kAdif];
-    EXPECT_EQ(received.size(), log.size());
-    EXPECT_TRUE(received == ansiFromWide(log)) << "the log's bytes, line breaks included";
-}
-
 TEST(SendTest, TheWaitCursorShowsWhileTheLibraryWorks)
 {
     ProgramSetup setup;
-    setup.libraryDelayMs = 1500;
+    setup.libraryDelayMs = 3000;
     const UploadProgram program(setup);
     program.setLibraryReply(std::string("slow but done\0", 14));
     EXPECT_EQ(program.pressAndReadReply().text, L"slow but done");

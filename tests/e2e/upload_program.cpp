@@ -94,8 +94,10 @@ UploadProgram::UploadProgram(ProgramSetup setup) : record_(folder() / L"record.b
     const ScopedEnvironmentVariable record(kRecordVariable, record_.wstring());
     const ScopedEnvironmentVariable reply(kReplyVariable, reply_.wstring());
     const ScopedEnvironmentVariable scribble(kScribbleVariable, setup.libraryScribbles ? L"1" : L"");
-    const ScopedEnvironmentVariable delay(kDelayVariable,
-                                          setup.libraryDelayMs > 0 ? std::to_wstring(setup.libraryDelayMs) : L"");
+    const auto numberOrEmpty = [](unsigned number) { return number > 0 ? std::to_wstring(number) : L""; };
+    const ScopedEnvironmentVariable delay(kDelayVariable, numberOrEmpty(setup.libraryDelayMs));
+    const ScopedEnvironmentVariable countHandles(kCountHandlesVariable,
+                                                 numberOrEmpty(setup.libraryCountsHandlesEvery));
 
     const std::filesystem::path workingFolder = setup.workingFolder.empty() ? folder() : setup.workingFolder;
     STARTUPINFOW startup{};

@@ -27,6 +27,8 @@ struct ProgramSetup {
     bool libraryScribbles = false;
     // Tells the scripted library to take this long.
     unsigned libraryDelayMs = 0;
+    // Tells the scripted library to count the process's handles at its first call and every Nth.
+    unsigned libraryCountsHandlesEvery = 0;
 };
 
 struct MessageBoxView {
@@ -51,6 +53,7 @@ public:
     [[nodiscard]] HWND form() const noexcept { return form_; }
     [[nodiscard]] HWND control(app::ControlId id) const noexcept;
     [[nodiscard]] DWORD threadId() const noexcept { return threadId_; }
+    [[nodiscard]] DWORD processId() const noexcept { return process_.dwProcessId; }
     [[nodiscard]] const std::filesystem::path& folder() const noexcept { return folder_.path(); }
     [[nodiscard]] bool isRunning() const noexcept;
     [[nodiscard]] HWND focusedWindow() const noexcept;

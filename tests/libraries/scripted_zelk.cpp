@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -73,6 +74,30 @@ std::string fileBytes(const std::wstring& path)
     return bytes;
 }
 
+// Wine, like Windows, numbers a process's handles in steps of four from 4; GetHandleInformation
+// tells an open one from a free one. (Wine answers GetProcessHandleCount with zero.)
+std::string openHandleCount()
+{
+    constexpr std::uintptr_t kHighestHandle = 0x10000;
+    unsigned count = 0;
+    for (std::uintptr_t value = 4; value <= kHighestHandle; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
+            ++count;
+        }
+    }
+    return std::to_string(count);
+}
+
+std::string handleCountAtCall(unsigned call)
+{
+    const std::wstring every = environmentValue(zelk_test::kCountHandlesVariable);
+    if (every.empty() || (call - 1) % std::stoul(every) != 0) {
+        return {};
+    }
+    return openHandleCount();
+}
+
 std::string modulePath()
 {
     char path[MAX_PATH] = {};
@@ -99,10 +124,12 @@ extern "C" void __stdcall SendZELK(char* adif, char* callsign, char* password, c
     if (!delay.empty()) {
         Sleep(static_cast<DWORD>(std::stoul(delay)));
     }
+    static unsigned calls = 0;
     const bool waitCursor = GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
     record(LibraryEventKind::Called,
            {adif, callsign, password, std::string_view(reply, kReplyCapacity),
-            waitCursor ? zelk_test::kWaitCursorShown : zelk_test::kOtherCursorShown});
+            waitCursor ? zelk_test::kWaitCursorShown : zelk_test::kOtherCursorShown,
+            handleCountAtCall(++calls)});
 
     if (!environmentValue(zelk_test::kScribbleVariable).empty()) {
         for (char* text : {adif, callsign, password}) {

@@ -12,12 +12,12 @@ namespace zelk_test {
 enum class LibraryEventKind : char {
     Loaded = 'L',   // fields: the library's own path
     Unloaded = 'U', // freed by the program, not at process end
-    Called = 'C',   // fields: adif, callsign, password, reply buffer, cursor
+    Called = 'C',   // fields: adif, callsign, password, reply buffer, cursor, handle count
 };
 
 // The Called event's fields. The first three hold the bytes before their NUL; the reply buffer
 // holds all 1001 bytes as the library found them.
-enum CallField : std::size_t { kAdif, kCallsign, kPassword, kReplyBuffer, kCursor, kCallFieldCount };
+enum CallField : std::size_t { kAdif, kCallsign, kPassword, kReplyBuffer, kCursor, kHandleCount };
 
 // The cursor field: whether the wait cursor was showing while the library ran.
 inline constexpr char kWaitCursorShown[] = "wait";
@@ -33,5 +33,8 @@ inline constexpr wchar_t kRecordVariable[] = L"ZELK_TEST_RECORD";       // file 
 inline constexpr wchar_t kReplyVariable[] = L"ZELK_TEST_REPLY";         // file of reply bytes
 inline constexpr wchar_t kScribbleVariable[] = L"ZELK_TEST_SCRIBBLE";   // set: overwrite inputs
 inline constexpr wchar_t kDelayVariable[] = L"ZELK_TEST_DELAY_MS";      // milliseconds to wait
+// Counts the process's open kernel handles at the first call and every Nth after it; the handle
+// count field is empty at other calls. Counting takes thousands of calls to the system.
+inline constexpr wchar_t kCountHandlesVariable[] = L"ZELK_TEST_COUNT_HANDLES_EVERY";
 
 } // namespace zelk_test
