@@ -2,7 +2,7 @@
 # to stand in for the closed upload library.
 function(add_zelk_library target)
   add_library(${target} SHARED ${ARGN} ${PROJECT_SOURCE_DIR}/cmake/send_zelk.def)
-  target_link_libraries(${target} PRIVATE zelk_warnings)
+  target_link_libraries(${target} PRIVATE zelk_build_options)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   set_target_properties(${target} PROPERTIES PREFIX "")
   if(MINGW)

@@ -19,6 +19,8 @@ zelk_build() {
 zelk_start_wine() {
   zelk_display
   zelk_wine_prefix
+  # A server left running from another display would put the programs on that display.
+  wineserver -k 2>/dev/null || true
   wineserver -p
   wine explorer /desktop=Default,1600x1000 </dev/null >/dev/null 2>&1 &
   wine cmd /c exit </dev/null >/dev/null 2>&1

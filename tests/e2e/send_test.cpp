@@ -33,7 +33,7 @@ TEST_P(ReplyTest, ShowsWhatTheLibraryWroteUpToItsFirstNul)
 
     EXPECT_EQ(box.text, GetParam().messageShown);
     EXPECT_EQ(box.caption, L"Zelk Upload");
-    EXPECT_EQ(box.buttons, std::vector<std::wstring>{L"OK"});
+    EXPECT_EQ(box.buttonIds, std::vector<int>{IDOK});
     EXPECT_FALSE(box.showsIcon);
     EXPECT_EQ(box.owner, program.form());
     EXPECT_FALSE(box.formEnabled) << "the box is modal to Form1";

@@ -79,8 +79,10 @@ void setClipboardText(const std::wstring& text)
 
 UploadProgram::UploadProgram(ProgramSetup setup) : record_(folder() / L"record.bin"), reply_(folder() / L"reply.bin")
 {
-    const auto program = folder() / L"zelk-upload.exe";
-    std::filesystem::copy_file(buildOutputFolder() / L"zelk-upload.exe", program);
+    const auto program = (setup.programFolder.empty() ? folder() : setup.programFolder) / L"zelk-upload.exe";
+    if (setup.programFolder.empty()) {
+        std::filesystem::copy_file(buildOutputFolder() / L"zelk-upload.exe", program);
+    }
     if (!setup.libraryBesideProgram.empty()) {
         placeLibrary(setup.libraryBesideProgram);
     }
@@ -205,7 +207,7 @@ std::optional<MessageBoxView> UploadProgram::openMessageBox() const
                 // The box keeps its icon control when it shows no icon, with no icon in it.
                 box.showsIcon = SendMessageW(child, STM_GETICON, 0, 0) != 0;
             } else if (kind == L"Button") {
-                box.buttons.push_back(windowText(child));
+                box.buttonIds.push_back(GetDlgCtrlID(child));
             }
         }
         return box;

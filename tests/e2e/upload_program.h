@@ -17,6 +17,8 @@
 namespace zelk_test {
 
 struct ProgramSetup {
+    // Runs the program where it stands, if set, instead of a copy in a folder of its own.
+    std::filesystem::path programFolder;
     // Copied beside the program as zelk.DLL; none if empty.
     std::filesystem::path libraryBesideProgram = buildOutputFolder() / L"test-zelk-scripted.dll";
     // The folder the program starts in; the program's own if empty.
@@ -37,7 +39,8 @@ struct MessageBoxView {
     std::wstring caption;
     std::wstring text;
     bool showsIcon;
-    std::vector<std::wstring> buttons;
+    // The ids of its buttons: their captions follow the language Wine runs in.
+    std::vector<int> buttonIds;
     // Whether Form1 takes input while the box is open.
     bool formEnabled;
 };

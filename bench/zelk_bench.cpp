@@ -1,0 +1,232 @@
+// Benchmarks of start-up, the send path and its memory, each against the platform's own floor in
+// the same run. It prints figures and never fails on a slow machine.
+
+#include "upload/send_command.h"
+#include "upload/zelk_library.h"
+#include "win32/unique_handle.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::filesystem::path ownFolder()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return std::filesystem::path(path).parent_path();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double millisecondsOf(const std::function<void()>& work)
+{
+    const auto start = Clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// --- Start-up -------------------------------------------------------------------------------
+
+// From process start until its first window is shown and the program waits for input.
+double startUpMilliseconds(const std::filesystem::path& program)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    const auto start = Clock::now();
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return -1;
+    }
+    const win32::UniqueKernelHandle processHandle(process.hProcess);
+    const win32::UniqueKernelHandle threadHandle(process.hThread);
+    WaitForInputIdle(process.hProcess, 30000);
+    const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, 30000);
+    return elapsed;
+}
+
+void benchmarkStartUp()
+{
+    constexpr int kRuns = 12;
+    const auto program = ownFolder() / L"zelk-upload.exe";
+    const auto bare = ownFolder() / L"bare-window.exe";
+    std::vector<double> programTimes;
+    std::vector<double> bareTimes;
+    startUpMilliseconds(program); // the first start of a program warms Wine's caches
+    startUpMilliseconds(bare);
+    for (int run = 0; run < kRuns; ++run) {
+        programTimes.push_back(startUpMilliseconds(program));
+        bareTimes.push_back(startUpMilliseconds(bare));
+    }
+    const double programMedian = median(programTimes);
+    const double bareMedian = median(bareTimes);
+    std::printf("| start-up, median of %d, A B alternating | %.1f ms | %.1f ms (bare window) | %.2f | at most 1.10 |\n",
+                kRuns, programMedian, bareMedian, programMedian / bareMedian);
+}
+
+// --- The send path --------------------------------------------------------------------------
+
+// Three real edit controls, read as Form1 reads its boxes; no message box.
+class BenchForm final : public upload::UploadForm {
+public:
+    BenchForm()
+    {
+        window_.reset(CreateWindowW(L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                    nullptr, nullptr));
+        for (HWND& box : boxes_) {
+            box = CreateWindowW(L"EDIT", L"", WS_CHILD | ES_AUTOHSCROLL, 0, 0, 50, 20, window_.get(), nullptr,
+                                nullptr, nullptr);
+            SendMessageW(box, EM_SETLIMITTEXT, 0, 0);
+        }
+        SetWindowTextW(boxes_[1], L"Q9ZX");
+        SetWindowTextW(boxes_[2], L"xxxxx");
+    }
+
+    void setAdif(const std::wstring& text) const { SetWindowTextW(boxes_[0], text.c_str()); }
+    [[nodiscard]] HWND box(std::size_t index) const { return boxes_[index]; }
+
+    [[nodiscard]] std::wstring boxText(upload::Box box) const override
+    {
+        const HWND edit = boxes_[static_cast<std::size_t>(box)];
+        std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)), L'\0');
+        if (!text.empty()) {
+            text.resize(static_cast<std::size_t>(GetWindowTextW(edit, text.data(), static_cast<int>(text.size() + 1))));
+        }
+        return text;
+    }
+
+    void showMessage(const wchar_t* text, upload::MessageKind) override { shownLength_ = std::wcslen(text); }
+
+private:
+    win32::UniqueWindow window_;
+    HWND boxes_[3] = {};
+    std::size_t shownLength_ = 0;
+};
+
+// The same platform calls that a press makes, with nothing of the program's around them.
+void platformFloor(const BenchForm& form)
+{
+    std::wstring texts[4];
+    for (std::size_t index = 0; index < 3; ++index) {
+        texts[index].resize(static_cast<std::size_t>(GetWindowTextLengthW(form.box(index))));
+        GetWindowTextW(form.box(index), texts[index].data(), static_cast<int>(texts[index].size() + 1));
+    }
+    texts[3].assign(upload::kReplyLength, L' ');
+    std::string bytes[4];
+    for (std::size_t index = 0; index < 4; ++index) {
+        const int length = static_cast<int>(texts[index].size());
+        bytes[index].resize(static_cast<std::size_t>(
+            WideCharToMultiByte(CP_ACP, 0, texts[index].data(), length, nullptr, 0, nullptr, nullptr)));
+        WideCharToMultiByte(CP_ACP, 0, texts[index].data(), length, bytes[index].data(),
+                            static_cast<int>(bytes[index].size()), nullptr, nullptr);
+    }
+    std::wstring reply(static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, bytes[3].data(), 1000, nullptr, 0)),
+                       L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes[3].data(), 1000, reply.data(), static_cast<int>(reply.size()));
+}
+
+std::wstring adifOfLength(std::size_t length)
+{
+    std::wstring log = L"<ADIF_VER:4>1.00 <EOH>\r\n";
+    while (log.size() < length) {
+        log += L"<CALL:5>Q7ARB <BAND:3>30M <MODE:3>SSB <QSO_DATE:8>20010503 <TIME_ON:6>122500 <EOR>\r\n";
+    }
+    log.resize(length);
+    return log;
+}
+
+// Kilobytes of a line of the Linux process's status file, which Wine shows as drive Z:.
+long linuxStatusKilobytes(const char* field)
+{
+    std::ifstream status("Z:\\proc\\self\\status");
+    const std::string prefix = std::string(field) + ":";
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(prefix, 0) == 0) {
+            return std::stol(line.substr(prefix.size()));
+        }
+    }
+    return -1;
+}
+
+void benchmarkSendPath()
+{
+    BenchForm form;
+    upload::ZelkLibrary library((ownFolder() / L"bench-zelk-noop.dll").wstring());
+    upload::sendToZelk(form, library); // loads the library, which later presses reuse
+
+    double oneMegabyte = 0;
+    for (const std::size_t size : {1'000U, 100'000U, 1'000'000U, 10'000'000U}) {
+        const std::wstring adif = adifOfLength(size);
+        form.setAdif(adif);
+        const std::string bytes(adif.begin(), adif.end());
+        std::string copy(bytes.size(), '\0');
+        const int rounds = size >= 1'000'000 ? 15 : 201;
+        std::vector<double> send;
+        std::vector<double> floor;
+        std::vector<double> copying;
+        for (int round = 0; round < rounds; ++round) {
+            send.push_back(millisecondsOf([&] { upload::sendToZelk(form, library); }));
+            floor.push_back(millisecondsOf([&] { platformFloor(form); }));
+            copying.push_back(millisecondsOf([&] { std::memcpy(copy.data(), bytes.data(), bytes.size()); }));
+        }
+        const double sendMedian = median(send);
+        const double floorMedian = median(floor);
+        std::printf("| send path, %zu characters | %.3f ms | %.3f ms (platform calls); memcpy %.3f ms | %.2f | at most 1.5 |\n",
+                    size, sendMedian, floorMedian, median(copying), sendMedian / floorMedian);
+        if (size == 1'000'000U) {
+            oneMegabyte = sendMedian;
+        } else if (size == 10'000'000U) {
+            std::printf("| send path, 10 MB over 1 MB | %.3f ms | %.3f ms | %.2f | 8 to 12 |\n", sendMedian,
+                        oneMegabyte, sendMedian / oneMegabyte);
+        }
+    }
+
+    // Peak resident memory during one 10 MB press, over the figure at idle. Writing 5 to
+    // clear_refs sets the peak back to what is resident now.
+    const std::wstring adif = adifOfLength(10'000'000U);
+    form.setAdif(adif);
+    std::ofstream("Z:\\proc\\self\\clear_refs") << "5";
+    const long idle = linuxStatusKilobytes("VmRSS");
+    upload::sendToZelk(form, library);
+    const long peak = linuxStatusKilobytes("VmHWM");
+    std::printf("| memory, 10 MB press | %ld kB above idle | %zu characters | %.2f bytes a character | at most 4 |\n",
+                peak - idle, adif.size(), static_cast<double>(peak - idle) * 1024.0 / static_cast<double>(adif.size()));
+}
+
+void reportSize()
+{
+    const auto program = ownFolder() / L"zelk-upload.exe";
+    std::printf("| size of zelk-upload.exe (%d-bit) | %llu bytes | | | |\n", static_cast<int>(sizeof(void*) * 8),
+                static_cast<unsigned long long>(std::filesystem::file_size(program)));
+}
+
+} // namespace
+
+int main()
+{
+    std::printf("| what | measured | floor | ratio | goal |\n|---|---|---|---|---|\n");
+    benchmarkStartUp();
+    benchmarkSendPath();
+    reportSize();
+    return 0;
+}

@@ -1,0 +1,4 @@
+# cmake -DARCHIVE=... -DDESTINATION=... -P Unpack.cmake: unpacks an archive into a fresh folder.
+file(REMOVE_RECURSE ${DESTINATION})
+file(MAKE_DIRECTORY ${DESTINATION})
+file(ARCHIVE_EXTRACT INPUT ${ARCHIVE} DESTINATION ${DESTINATION})

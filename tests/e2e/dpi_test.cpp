@@ -1,0 +1,98 @@
+// Form1 at the dpi of the screen: its client area and every control follow the twips of the
+// layout. Wine 8 takes the system's dpi from LogPixels under HKEY_CURRENT_CONFIG\Software\Fonts
+// when a program starts.
+
+#include "tests/e2e/upload_program.h"
+
+#include <gtest/gtest.h>
+
+namespace zelk_test {
+namespace {
+
+using app::ControlId;
+
+// Sets the dpi for the programs started while it lives, and puts the old value back.
+class ScopedLogPixels {
+public:
+    explicit ScopedLogPixels(DWORD dpi)
+    {
+        // The key that 64-bit Wine reads, from a 32-bit test as well.
+        RegCreateKeyExW(HKEY_CURRENT_CONFIG, L"Software\\Fonts", 0, nullptr, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key_, nullptr);
+        DWORD size = sizeof previous_;
+        hadValue_ = RegQueryValueExW(key_, kValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&previous_), &size) ==
+                    ERROR_SUCCESS;
+        set(dpi);
+    }
+    ScopedLogPixels(const ScopedLogPixels&) = delete;
+    ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
+    ~ScopedLogPixels()
+    {
+        if (hadValue_) {
+            set(previous_);
+        } else {
+            RegDeleteValueW(key_, kValue);
+        }
+        RegCloseKey(key_);
+    }
+
+private:
+    static constexpr wchar_t kValue[] = L"LogPixels";
+    void set(DWORD dpi) const
+    {
+        RegSetValueExW(key_, kValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+    }
+
+    HKEY key_ = nullptr;
+    DWORD previous_ = 96;
+    bool hadValue_ = false;
+};
+
+struct TwipsBox {
+    ControlId id;
+    int left, top, width, height;
+};
+
+constexpr TwipsBox kLayout[] = {
+    {ControlId::txtADIF, 720, 360, 6975, 1215},    {ControlId::Command1, 720, 1800, 2055, 495},
+    {ControlId::txtCallsign, 5040, 1800, 1935, 375}, {ControlId::txtPassword, 5040, 2280, 1935, 375},
+    {ControlId::Label1, 4080, 1800, 855, 255},     {ControlId::Label3, 3720, 2280, 1215, 375},
+    {ControlId::Label2, 120, 360, 615, 375},
+};
+
+int pixels(int twips, int dpi)
+{
+    return MulDiv(twips, dpi, 1440);
+}
+
+class DpiTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(DpiTest, TheLayoutScalesWithTheDpi)
+{
+    const int dpi = GetParam();
+    const ScopedLogPixels logPixels(static_cast<DWORD>(dpi));
+    const UploadProgram program;
+    // The geometry is the check: Wine answers GetDpiForWindow for another process's window with
+    // the dpi that the asking process started with.
+
+    RECT client{};
+    GetClientRect(program.form(), &client);
+    EXPECT_EQ(client.right, pixels(10500, dpi));
+    EXPECT_EQ(client.bottom, pixels(2880, dpi));
+    for (const TwipsBox& box : kLayout) {
+        SCOPED_TRACE(static_cast<int>(box.id));
+        RECT rect{};
+        GetWindowRect(program.control(box.id), &rect);
+        MapWindowPoints(nullptr, program.form(), reinterpret_cast<POINT*>(&rect), 2);
+        EXPECT_EQ(rect.left, pixels(box.left, dpi));
+        EXPECT_EQ(rect.top, pixels(box.top, dpi));
+        EXPECT_EQ(rect.right - rect.left, pixels(box.width, dpi));
+        EXPECT_EQ(rect.bottom - rect.top, pixels(box.height, dpi));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, DpiTest, ::testing::Values(96, 120, 144, 192),
+                         [](const auto& test) { return std::to_string(test.param) + "Dpi"; });
+
+} // namespace
+} // namespace zelk_test
