@@ -81,27 +81,37 @@ win32::UniqueFont messageFont(UINT dpi) noexcept
     return win32::UniqueFont(CreateFontIndirectW(&metrics.lfMessageFont));
 }
 
+// The window's outer size for a client area of kForm1ClientTwips at the given dpi.
+SIZE frameSize(UINT dpi) noexcept
+{
+    const PixelRect client = twipsToPixels(kForm1ClientTwips, dpi);
+    RECT frame{0, 0, client.width, client.height};
+    AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
 } // namespace
 
 Form1::Form1(HINSTANCE instance)
 {
     registerWindowClass(instance, windowProcedure);
-    // The size is set below, once the window knows the dpi of the monitor it is placed on.
+    // Sized for the system's dpi, which is the dpi of the monitor that the window opens on unless
+    // the platform places it on another; it is sized again below if so.
+    const UINT systemDpi = GetDpiForSystem();
+    const SIZE frame = frameSize(systemDpi);
     // The window procedure takes ownership of the window at WM_NCCREATE.
     if (CreateWindowExW(kWindowExStyle, kWindowClass, kCaption, kWindowStyle, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                        this) == nullptr) {
+                        CW_USEDEFAULT, frame.cx, frame.cy, nullptr, nullptr, instance, this) == nullptr) {
         throwLastError("CreateWindowEx");
     }
-    createControls();
-
     const UINT dpi = GetDpiForWindow(window_.get());
-    applyDpi(dpi);
-    RECT frame{0, 0, twipsToPixels(kForm1ClientTwips.width, dpi),
-               twipsToPixels(kForm1ClientTwips.height, dpi)};
-    AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi);
-    SetWindowPos(window_.get(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    font_ = messageFont(dpi);
+    createControls(dpi);
+    if (dpi != systemDpi) {
+        const SIZE resized = frameSize(dpi);
+        SetWindowPos(window_.get(), nullptr, 0, 0, resized.cx, resized.cy,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void Form1::show(int showCommand) const noexcept
@@ -175,20 +185,24 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void Form1::createControls()
+void Form1::createControls(UINT dpi)
 {
     const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_.get(), GWLP_HINSTANCE));
     for (std::size_t index = 0; index < kForm1Controls.size(); ++index) {
         const ControlSpec& spec = kForm1Controls[index];
         const ControlClass kind = controlClass(spec.kind);
-        // Placed and sized by applyDpi, the one place that maps twips to pixels.
+        const PixelRect bounds = twipsToPixels(spec.bounds, dpi);
         const HWND created = CreateWindowExW(
-            kind.exStyle, kind.name, spec.initialText, WS_CHILD | WS_VISIBLE | kind.style, 0, 0, 0, 0,
-            window_.get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+            kind.exStyle, kind.name, spec.initialText, WS_CHILD | WS_VISIBLE | kind.style, bounds.left,
+            bounds.top, bounds.width, bounds.height, window_.get(),
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
         if (created == nullptr) {
             throwLastError("CreateWindowEx");
         }
         controls_[index] = created;
+        if (font_) {
+            SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
+        }
         if (spec.kind == ControlKind::TextBox || spec.kind == ControlKind::PasswordBox) {
             // No box limits its text; a single-line edit would stop at 30,000 characters.
             SendMessageW(created, EM_SETLIMITTEXT, 0, 0);
@@ -204,10 +218,9 @@ void Form1::applyDpi(UINT dpi)
 {
     win32::UniqueFont font = messageFont(dpi);
     for (std::size_t index = 0; index < kForm1Controls.size(); ++index) {
-        const TwipsRect& bounds = kForm1Controls[index].bounds;
-        SetWindowPos(controls_[index], nullptr, twipsToPixels(bounds.left, dpi),
-                     twipsToPixels(bounds.top, dpi), twipsToPixels(bounds.width, dpi),
-                     twipsToPixels(bounds.height, dpi), SWP_NOZORDER | SWP_NOACTIVATE);
+        const PixelRect bounds = twipsToPixels(kForm1Controls[index].bounds, dpi);
+        SetWindowPos(controls_[index], nullptr, bounds.left, bounds.top, bounds.width, bounds.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
         if (font) {
             SendMessageW(controls_[index], WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), TRUE);
         }

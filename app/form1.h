@@ -31,7 +31,8 @@ private:
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
-    void createControls();
+    void createControls(UINT dpi);
+    // Lays the controls out and sets their font for a new dpi.
     void applyDpi(UINT dpi);
     void onCommand(WPARAM wParam);
     void onActivate(WPARAM wParam);

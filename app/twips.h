@@ -20,4 +20,17 @@ struct TwipsRect {
     int height;
 };
 
+struct PixelRect {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+inline PixelRect twipsToPixels(const TwipsRect& twips, UINT dpi) noexcept
+{
+    return {twipsToPixels(twips.left, dpi), twipsToPixels(twips.top, dpi), twipsToPixels(twips.width, dpi),
+            twipsToPixels(twips.height, dpi)};
+}
+
 } // namespace app

@@ -1,4 +1,6 @@
-// The floor for start-up: a program of the same toolchain that opens one empty window.
+// The floor for start-up: a program of the same toolchain that opens one empty window. Built
+// with ZELK_BARE_CONTROLS, and with the program's manifest, it also holds seven standard
+// controls as Form1 does: the platform's share of Form1's start-up.
 
 #include <windows.h>
 
@@ -24,6 +26,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     RegisterClassW(&windowClass);
     const HWND window = CreateWindowW(L"BareWindow", L"Bare", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                                       700, 230, nullptr, nullptr, instance, nullptr);
+#ifdef ZELK_BARE_CONTROLS
+    const wchar_t* const classes[] = {L"EDIT", L"BUTTON", L"EDIT", L"EDIT", L"STATIC", L"STATIC", L"STATIC"};
+    int top = 10;
+    for (const wchar_t* controlClass : classes) {
+        CreateWindowW(controlClass, L"Text", WS_CHILD | WS_VISIBLE, 10, top, 120, 20, window, nullptr, instance,
+                      nullptr);
+        top += 24;
+    }
+#endif
     ShowWindow(window, showCommand);
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

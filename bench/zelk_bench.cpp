@@ -1,8 +1,10 @@
 // Benchmarks of start-up, the send path and its memory, each against the platform's own floor in
 // the same run. It prints figures and never fails on a slow machine.
 
+#include "upload/library_arguments.h"
 #include "upload/send_command.h"
 #include "upload/zelk_library.h"
+#include "tests/support/linux_process.h"
 #include "win32/unique_handle.h"
 
 #include <windows.h>
@@ -70,23 +72,30 @@ void benchmarkStartUp()
     constexpr int kRuns = 12;
     const auto program = ownFolder() / L"zelk-upload.exe";
     const auto bare = ownFolder() / L"bare-window.exe";
+    const auto bareControls = ownFolder() / L"bare-controls.exe";
     std::vector<double> programTimes;
     std::vector<double> bareTimes;
-    startUpMilliseconds(program); // the first start of a program warms Wine's caches
-    startUpMilliseconds(bare);
+    std::vector<double> bareControlsTimes;
+    for (const auto& warmUp : {program, bare, bareControls}) {
+        startUpMilliseconds(warmUp); // the first start of a program warms Wine's caches
+    }
     for (int run = 0; run < kRuns; ++run) {
         programTimes.push_back(startUpMilliseconds(program));
         bareTimes.push_back(startUpMilliseconds(bare));
+        bareControlsTimes.push_back(startUpMilliseconds(bareControls));
     }
     const double programMedian = median(programTimes);
     const double bareMedian = median(bareTimes);
-    std::printf("| start-up, median of %d, A B alternating | %.1f ms | %.1f ms (bare window) | %.2f | at most 1.10 |\n",
+    const double bareControlsMedian = median(bareControlsTimes);
+    std::printf("| start-up, median of %d, alternating | %.1f ms | %.1f ms (empty window) | %.2f | at most 1.10 |\n",
                 kRuns, programMedian, bareMedian, programMedian / bareMedian);
+    std::printf("| start-up, the same runs | %.1f ms | %.1f ms (window, manifest and seven controls) | %.2f | |\n",
+                programMedian, bareControlsMedian, programMedian / bareControlsMedian);
 }
 
 // --- The send path --------------------------------------------------------------------------
 
-// Three real edit controls, read as Form1 reads its boxes; no message box.
+// Three real edit controls, read as Form1 reads its boxes.
 class BenchForm final : public upload::UploadForm {
 public:
     BenchForm()
@@ -115,13 +124,21 @@ public:
         return text;
     }
 
-    void showMessage(const wchar_t* text, upload::MessageKind) override { shownLength_ = std::wcslen(text); }
+    void showMessage(const wchar_t*, upload::MessageKind) override {}
 
 private:
     win32::UniqueWindow window_;
     HWND boxes_[3] = {};
-    std::size_t shownLength_ = 0;
 };
+
+// A press without the library's work and the message box: the boxes read, the four texts
+// converted, a call that returns at once, and the reply converted back.
+std::size_t sendPath(const BenchForm& form, upload::SendZelkEntry noop)
+{
+    upload::LibraryArguments arguments(form);
+    arguments.passTo(noop);
+    return arguments.reply().size();
+}
 
 // The same platform calls that a press makes, with nothing of the program's around them.
 void platformFloor(const BenchForm& form)
@@ -155,25 +172,16 @@ std::wstring adifOfLength(std::size_t length)
     return log;
 }
 
-// Kilobytes of a line of the Linux process's status file, which Wine shows as drive Z:.
-long linuxStatusKilobytes(const char* field)
+upload::SendZelkEntry noopEntry()
 {
-    std::ifstream status("Z:\\proc\\self\\status");
-    const std::string prefix = std::string(field) + ":";
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(prefix, 0) == 0) {
-            return std::stol(line.substr(prefix.size()));
-        }
-    }
-    return -1;
+    static upload::ZelkLibrary library((ownFolder() / L"bench-zelk-noop.dll").wstring());
+    return library.entry();
 }
 
 void benchmarkSendPath()
 {
     BenchForm form;
-    upload::ZelkLibrary library((ownFolder() / L"bench-zelk-noop.dll").wstring());
-    upload::sendToZelk(form, library); // loads the library, which later presses reuse
-
+    const upload::SendZelkEntry noop = noopEntry();
     double oneMegabyte = 0;
     for (const std::size_t size : {1'000U, 100'000U, 1'000'000U, 10'000'000U}) {
         const std::wstring adif = adifOfLength(size);
@@ -185,7 +193,7 @@ void benchmarkSendPath()
         std::vector<double> floor;
         std::vector<double> copying;
         for (int round = 0; round < rounds; ++round) {
-            send.push_back(millisecondsOf([&] { upload::sendToZelk(form, library); }));
+            send.push_back(millisecondsOf([&] { sendPath(form, noop); }));
             floor.push_back(millisecondsOf([&] { platformFloor(form); }));
             copying.push_back(millisecondsOf([&] { std::memcpy(copy.data(), bytes.data(), bytes.size()); }));
         }
@@ -200,17 +208,42 @@ void benchmarkSendPath()
                         oneMegabyte, sendMedian / oneMegabyte);
         }
     }
+}
 
-    // Peak resident memory during one 10 MB press, over the figure at idle. Writing 5 to
-    // clear_refs sets the peak back to what is resident now.
+constexpr wchar_t kMemoryMode[] = L"--memory";
+
+// Run in a process of its own, so that no earlier press has left the heap grown: peak resident
+// memory during one 10 MB press, over the figure just before it. Writing 5 to clear_refs sets
+// the peak back to what is resident now.
+int measureMemory()
+{
+    BenchForm form;
+    const upload::SendZelkEntry noop = noopEntry();
     const std::wstring adif = adifOfLength(10'000'000U);
     form.setAdif(adif);
-    std::ofstream("Z:\\proc\\self\\clear_refs") << "5";
-    const long idle = linuxStatusKilobytes("VmRSS");
-    upload::sendToZelk(form, library);
-    const long peak = linuxStatusKilobytes("VmHWM");
-    std::printf("| memory, 10 MB press | %ld kB above idle | %zu characters | %.2f bytes a character | at most 4 |\n",
+    const auto process = zelk_test::linuxProcessFolder("zelk_bench.exe", "--memory");
+    std::ofstream(process / L"clear_refs") << "5";
+    const long idle = zelk_test::linuxStatusKilobytes(process, "VmRSS");
+    sendPath(form, noop);
+    const long peak = zelk_test::linuxStatusKilobytes(process, "VmHWM");
+    std::printf("| memory, 10 MB press (peak resident over idle) | %ld kB | %zu characters | %.2f bytes a character | at most 4 |\n",
                 peak - idle, adif.size(), static_cast<double>(peak - idle) * 1024.0 / static_cast<double>(adif.size()));
+    return 0;
+}
+
+void benchmarkMemory()
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const auto self = ownFolder() / L"zelk_bench.exe";
+    std::wstring commandLine = L"\"" + self.wstring() + L"\" " + kMemoryMode;
+    if (CreateProcessW(self.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &process)) {
+        const win32::UniqueKernelHandle processHandle(process.hProcess);
+        const win32::UniqueKernelHandle threadHandle(process.hThread);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
 }
 
 void reportSize()
@@ -222,11 +255,17 @@ void reportSize()
 
 } // namespace
 
-int main()
+int wmain(int argc, wchar_t** argv)
 {
+    if (argc > 1 && std::wstring(argv[1]) == kMemoryMode) {
+        return measureMemory();
+    }
     std::printf("| what | measured | floor | ratio | goal |\n|---|---|---|---|---|\n");
+    std::fflush(stdout);
     benchmarkStartUp();
     benchmarkSendPath();
+    std::fflush(stdout);
+    benchmarkMemory();
     reportSize();
     return 0;
 }

@@ -22,6 +22,7 @@ public:
 
     // The bytes and the NUL behind them.
     [[nodiscard]] char* data() noexcept { return bytes_.get(); }
+    [[nodiscard]] const char* data() const noexcept { return bytes_.get(); }
     // How many bytes stand before the NUL.
     [[nodiscard]] std::size_t length() const noexcept { return length_; }
 

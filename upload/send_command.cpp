@@ -1,6 +1,6 @@
 #include "upload/send_command.h"
 
-#include "upload/library_text.h"
+#include "upload/library_arguments.h"
 #include "upload/send_failure.h"
 #include "upload/zelk_library.h"
 #include "win32/error_text.h"
@@ -25,25 +25,15 @@ private:
     HCURSOR previous_;
 };
 
-// Hands the boxes' texts to the library and returns its reply over the buffer's full length:
-// the message box cuts it at the first NUL, so a reply without one shows whole.
+// Hands the boxes' texts to the library and returns its reply.
 std::wstring exchangeWithLibrary(const UploadForm& form, ZelkLibrary& library)
 {
-    const std::wstring replyText(kReplyLength, L' ');
-    const std::wstring adif = form.boxText(Box::Adif);
-    const std::wstring callsign = form.boxText(Box::Callsign);
-    const std::wstring password = form.boxText(Box::Password);
-
-    // Copies: whatever the library writes into them never reaches the boxes.
-    LibraryText adifCopy(adif, Secrecy::Plain);
-    LibraryText callsignCopy(callsign, Secrecy::Plain);
-    LibraryText passwordCopy(password, Secrecy::Secret);
-    LibraryText replyBuffer(replyText, Secrecy::Plain);
-
-    const WaitCursor waitCursor;
-    const SendZelkEntry sendZelk = library.entry();
-    sendZelk(adifCopy.data(), callsignCopy.data(), passwordCopy.data(), replyBuffer.data());
-    return wideFromLibraryText(replyBuffer.data(), kReplyLength);
+    LibraryArguments arguments(form);
+    {
+        const WaitCursor waitCursor;
+        arguments.passTo(library.entry());
+    }
+    return arguments.reply();
 }
 
 std::wstring describe(const SendFailure& failure)

@@ -2,49 +2,20 @@
 // no memory. Wine answers the usual counters (GetProcessHandleCount, GetGuiResources,
 // GetProcessMemoryInfo) with zeros, so the figures come from elsewhere: the program's windows
 // from the window manager, its open handles from the scripted library inside it, and its memory
-// from the Linux process under it, which Wine shows as drive Z:.
+// from the Linux process under it.
 
 #include "tests/e2e/upload_program.h"
+#include "tests/support/linux_process.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 
 namespace zelk_test {
 namespace {
 
 constexpr unsigned kPresses = 2000;
-
-std::filesystem::path linuxProcessFolder(const UploadProgram& program)
-{
-    const std::string folderName = program.folder().filename().string();
-    for (const auto& entry : std::filesystem::directory_iterator(L"Z:\\proc")) {
-        const std::wstring name = entry.path().filename().wstring();
-        if (name.find_first_not_of(L"0123456789") != std::wstring::npos) {
-            continue;
-        }
-        const std::string commandLine = readFile(entry.path() / L"cmdline");
-        if (commandLine.find(folderName) != std::string::npos &&
-            commandLine.find("zelk-upload.exe") != std::string::npos) {
-            return entry.path();
-        }
-    }
-    return {};
-}
-
-// A figure of the Linux process's status file, in kB.
-long statusKilobytes(const std::filesystem::path& process, const std::string& field)
-{
-    std::ifstream status(process / L"status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(field + ":", 0) == 0) {
-            return std::stol(line.substr(field.size() + 1));
-        }
-    }
-    return -1;
-}
 
 BOOL CALLBACK countWindow(HWND window, LPARAM parameter)
 {
@@ -73,8 +44,8 @@ struct Figures {
 
 Figures figures(const UploadProgram& program, const std::filesystem::path& process)
 {
-    return {windowCount(program.processId()), statusKilobytes(process, "VmRSS"),
-            statusKilobytes(process, "RssAnon")};
+    return {windowCount(program.processId()), linuxStatusKilobytes(process, "VmRSS"),
+            linuxStatusKilobytes(process, "RssAnon")};
 }
 
 struct LongUseCase {
@@ -98,7 +69,8 @@ TEST_P(LongUseTest, TwoThousandPressesLeaveNothingBehind)
     setup.libraryCountsHandlesEvery = kPresses;
     const UploadProgram program(setup);
     program.setLibraryReply(std::string("Upload accepted\0", 16));
-    const std::filesystem::path process = linuxProcessFolder(program);
+    const std::filesystem::path process =
+        linuxProcessFolder("zelk-upload.exe", program.folder().filename().string());
     ASSERT_FALSE(process.empty()) << "the program's Linux process is not in Z:\\proc";
 
     // The first press loads what every later one reuses: the library, the message box's class.

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "upload/library_text.h"
+#include "upload/zelk_library.h"
+
+#include <string>
+
+namespace upload {
+
+class UploadForm;
+
+// The four texts of one call of the upload library: copies of the boxes' texts and a reply
+// buffer of spaces, all in library text. They live for one press.
+class LibraryArguments {
+public:
+    // Reads the boxes, exactly as they stand, and converts them. Throws SendFailure.
+    explicit LibraryArguments(const UploadForm& form);
+
+    // Calls the library with the four texts and returns once it has.
+    void passTo(SendZelkEntry sendZelk);
+
+    // The reply buffer over its full length, converted back: the message box cuts it at the
+    // first NUL, so a reply without one shows whole. Throws SendFailure.
+    [[nodiscard]] std::wstring reply() const;
+
+private:
+    // Copies: whatever the library writes into them never reaches the boxes.
+    LibraryText adif_;
+    LibraryText callsign_;
+    LibraryText password_;
+    LibraryText replyBuffer_;
+};
+
+} // namespace upload
