@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "app/accessible_name.h"
 #include "app/version.h"
 #include "app/whole_paste.h"
 
@@ -206,6 +207,9 @@ void Form1::createControls(UINT dpi)
         if (spec.kind == ControlKind::TextBox || spec.kind == ControlKind::PasswordBox) {
             // No box limits its text; a single-line edit would stop at 30,000 characters.
             SendMessageW(created, EM_SETLIMITTEXT, 0, 0);
+        }
+        if (spec.namedBy) {
+            setAccessibleName(created, kForm1Controls[controlIndex(*spec.namedBy)].initialText);
         }
     }
     // Common Controls 6 masks with a dot; the window shows asterisks.
