@@ -65,6 +65,26 @@ int pixels(int twips, int dpi)
     return MulDiv(twips, dpi, 1440);
 }
 
+RECT clientRect(HWND form, HWND control)
+{
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void expectLayoutAt(const UploadProgram& program, int dpi)
+{
+    for (const TwipsBox& box : kLayout) {
+        SCOPED_TRACE(static_cast<int>(box.id));
+        const RECT rect = clientRect(program.form(), program.control(box.id));
+        EXPECT_EQ(rect.left, pixels(box.left, dpi));
+        EXPECT_EQ(rect.top, pixels(box.top, dpi));
+        EXPECT_EQ(rect.right - rect.left, pixels(box.width, dpi));
+        EXPECT_EQ(rect.bottom - rect.top, pixels(box.height, dpi));
+    }
+}
+
 class DpiTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(DpiTest, TheLayoutScalesWithTheDpi)
@@ -79,16 +99,37 @@ TEST_P(DpiTest, TheLayoutScalesWithTheDpi)
     GetClientRect(program.form(), &client);
     EXPECT_EQ(client.right, pixels(10500, dpi));
     EXPECT_EQ(client.bottom, pixels(2880, dpi));
-    for (const TwipsBox& box : kLayout) {
-        SCOPED_TRACE(static_cast<int>(box.id));
-        RECT rect{};
-        GetWindowRect(program.control(box.id), &rect);
-        MapWindowPoints(nullptr, program.form(), reinterpret_cast<POINT*>(&rect), 2);
-        EXPECT_EQ(rect.left, pixels(box.left, dpi));
-        EXPECT_EQ(rect.top, pixels(box.top, dpi));
-        EXPECT_EQ(rect.right - rect.left, pixels(box.width, dpi));
-        EXPECT_EQ(rect.bottom - rect.top, pixels(box.height, dpi));
+    expectLayoutAt(program, dpi);
+}
+
+TEST(DpiChangeTest, AMoveToAMonitorOfAnotherDpiLaysTheWindowOutAgain)
+{
+    ProgramSetup setup;
+    setup.libraryChangesDpiTo = 144;
+    const UploadProgram program(setup);
+    program.pressAndReadReply();
+
+    expectLayoutAt(program, 144);
+    RECT window{};
+    GetWindowRect(program.form(), &window);
+    const auto& suggested = kSuggestedRectAfterDpiChange;
+    EXPECT_EQ(window.left, suggested[0]);
+    EXPECT_EQ(window.top, suggested[1]);
+    EXPECT_EQ(window.right, suggested[2]);
+    EXPECT_EQ(window.bottom, suggested[3]);
+
+    std::vector<LibraryEvent> changes;
+    for (const LibraryEvent& event : program.libraryEvents()) {
+        if (event.kind == LibraryEventKind::DpiChanged) {
+            changes.push_back(event);
+        }
     }
+    ASSERT_EQ(changes.size(), 1U);
+    const std::vector<std::string>& heights = changes[0].fields;
+    ASSERT_EQ(heights.size(), 4U);
+    EXPECT_EQ(heights[0], heights[1]) << "the message font at the dpi of the start";
+    EXPECT_EQ(heights[2], heights[3]) << "the message font at the new dpi";
+    EXPECT_NE(heights[0], heights[2]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, DpiTest, ::testing::Values(96, 120, 144, 192),

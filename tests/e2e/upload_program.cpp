@@ -100,6 +100,7 @@ UploadProgram::UploadProgram(ProgramSetup setup) : record_(folder() / L"record.b
     const ScopedEnvironmentVariable delay(kDelayVariable, numberOrEmpty(setup.libraryDelayMs));
     const ScopedEnvironmentVariable countHandles(kCountHandlesVariable,
                                                  numberOrEmpty(setup.libraryCountsHandlesEvery));
+    const ScopedEnvironmentVariable changeDpi(kChangeDpiVariable, numberOrEmpty(setup.libraryChangesDpiTo));
 
     const std::filesystem::path workingFolder = setup.workingFolder.empty() ? folder() : setup.workingFolder;
     STARTUPINFOW startup{};

@@ -31,6 +31,8 @@ struct ProgramSetup {
     unsigned libraryDelayMs = 0;
     // Tells the scripted library to count the process's handles at its first call and every Nth.
     unsigned libraryCountsHandlesEvery = 0;
+    // Tells the scripted library to tell Form1 that the dpi has changed to this value.
+    unsigned libraryChangesDpiTo = 0;
 };
 
 struct MessageBoxView {

@@ -1,5 +1,6 @@
 // A zelk.DLL for tests: it does what the environment tells it and records what it was given.
 
+#include "app/form1_controls.h"
 #include "tests/support/library_record.h"
 #include "upload/zelk_library.h"
 
@@ -98,6 +99,51 @@ std::string handleCountAtCall(unsigned call)
     return openHandleCount();
 }
 
+BOOL CALLBACK findForm1(HWND window, LPARAM result)
+{
+    wchar_t caption[16] = {};
+    GetWindowTextW(window, caption, 16);
+    if (std::wstring_view(caption) == L"Form1") {
+        *reinterpret_cast<HWND*>(result) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The library runs on the window's thread, so Form1 is among the thread's windows.
+HWND form1()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findForm1, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// The height of the log box's font, and of the system's message font at the given dpi.
+std::vector<std::string> fontHeights(HWND form, UINT dpi)
+{
+    LOGFONTW used{};
+    const auto font = reinterpret_cast<HFONT>(
+        SendMessageW(GetDlgItem(form, static_cast<int>(app::ControlId::txtADIF)), WM_GETFONT, 0, 0));
+    GetObjectW(font, sizeof used, &used);
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi);
+    return {std::to_string(used.lfHeight), std::to_string(metrics.lfMessageFont.lfHeight)};
+}
+
+void changeDpi(UINT dpi)
+{
+    const HWND form = form1();
+    std::vector<std::string> heights = fontHeights(form, GetDpiForWindow(form));
+    const auto& suggestion = zelk_test::kSuggestedRectAfterDpiChange;
+    RECT suggested{suggestion[0], suggestion[1], suggestion[2], suggestion[3]};
+    SendMessageW(form, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    for (std::string& height : fontHeights(form, dpi)) {
+        heights.push_back(std::move(height));
+    }
+    record(LibraryEventKind::DpiChanged, {heights.begin(), heights.end()});
+}
+
 std::string modulePath()
 {
     char path[MAX_PATH] = {};
@@ -135,6 +181,10 @@ extern "C" void __stdcall SendZELK(char* adif, char* callsign, char* password, c
         for (char* text : {adif, callsign, password}) {
             std::memset(text, '#', std::strlen(text));
         }
+    }
+    const std::wstring dpi = environmentValue(zelk_test::kChangeDpiVariable);
+    if (!dpi.empty()) {
+        changeDpi(static_cast<UINT>(std::stoul(dpi)));
     }
     const std::wstring replyFile = environmentValue(zelk_test::kReplyVariable);
     if (!replyFile.empty()) {

@@ -13,6 +13,7 @@ enum class LibraryEventKind : char {
     Loaded = 'L',   // fields: the library's own path
     Unloaded = 'U', // freed by the program, not at process end
     Called = 'C',   // fields: adif, callsign, password, reply buffer, cursor, handle count
+    DpiChanged = 'D', // fields: the log box's font height and the message font's, before and after
 };
 
 // The Called event's fields. The first three hold the bytes before their NUL; the reply buffer
@@ -36,5 +37,9 @@ inline constexpr wchar_t kDelayVariable[] = L"ZELK_TEST_DELAY_MS";      // milli
 // Counts the process's open kernel handles at the first call and every Nth after it; the handle
 // count field is empty at other calls. Counting takes thousands of calls to the system.
 inline constexpr wchar_t kCountHandlesVariable[] = L"ZELK_TEST_COUNT_HANDLES_EVERY";
+// Tells Form1, from inside its process, that its monitor's dpi has changed to this value and
+// suggests the rectangle kSuggestedRectAfterDpiChange for it.
+inline constexpr wchar_t kChangeDpiVariable[] = L"ZELK_TEST_CHANGE_DPI";
+inline constexpr long kSuggestedRectAfterDpiChange[] = {40, 30, 40 + 1100, 30 + 330};
 
 } // namespace zelk_test
