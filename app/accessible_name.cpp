@@ -4,16 +4,51 @@
 #include <oleacc.h>
 
 #include <atomic>
+#include <new>
 
 namespace app {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 2;
 
+// The accessibility library and the COM libraries that it brings take longer to load than the
+// rest of the start-up, so they are loaded when a screen reader first asks, from the system
+// folder only, and kept for the rest of the run.
+struct AccessibilityFunctions {
+    decltype(&CreateStdAccessibleObject) createStdAccessibleObject = nullptr;
+    decltype(&LresultFromObject) lresultFromObject = nullptr;
+    decltype(&SysAllocString) sysAllocString = nullptr;
+};
+
+template <typename Function>
+Function systemFunction(const wchar_t* library, const char* name) noexcept
+{
+    const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const FARPROC address = module != nullptr ? GetProcAddress(module, name) : nullptr;
+    // Going through void(*)() tells the compiler that the cast between function types is meant.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+}
+
+// Null if the system cannot give them.
+const AccessibilityFunctions* accessibilityFunctions() noexcept
+{
+    static const AccessibilityFunctions functions{
+        systemFunction<decltype(&CreateStdAccessibleObject)>(L"oleacc.dll", "CreateStdAccessibleObject"),
+        systemFunction<decltype(&LresultFromObject)>(L"oleacc.dll", "LresultFromObject"),
+        systemFunction<decltype(&SysAllocString)>(L"oleaut32.dll", "SysAllocString"),
+    };
+    const bool complete = functions.createStdAccessibleObject != nullptr &&
+                          functions.lresultFromObject != nullptr && functions.sysAllocString != nullptr;
+    return complete ? &functions : nullptr;
+}
+
 // The standard accessible object of a control, but with the given name for the control itself.
 class NamedAccessible final : public IAccessible {
 public:
-    NamedAccessible(IAccessible* standard, const wchar_t* name) noexcept : standard_(standard), name_(name) {}
+    NamedAccessible(IAccessible* standard, const wchar_t* name, decltype(&SysAllocString) sysAllocString) noexcept
+        : standard_(standard), name_(name), sysAllocString_(sysAllocString)
+    {
+    }
     NamedAccessible(const NamedAccessible&) = delete;
     NamedAccessible& operator=(const NamedAccessible&) = delete;
 
@@ -66,7 +101,7 @@ public:
         if (name == nullptr) {
             return E_POINTER;
         }
-        *name = SysAllocString(name_);
+        *name = sysAllocString_(name_);
         return *name != nullptr ? S_OK : E_OUTOFMEMORY;
     }
     HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override { return standard_->get_accParent(parent); }
@@ -146,22 +181,25 @@ private:
 
     IAccessible* standard_;
     const wchar_t* name_;
+    decltype(&SysAllocString) sysAllocString_;
     std::atomic<ULONG> references_{1};
 };
 
 // The accessible object for a client's request, or 0 to let the control answer as it would.
 LRESULT namedAccessibleObject(HWND control, WPARAM wParam, const wchar_t* name) noexcept
 {
+    const AccessibilityFunctions* system = accessibilityFunctions();
     IAccessible* standard = nullptr;
-    if (FAILED(CreateStdAccessibleObject(control, OBJID_CLIENT, IID_IAccessible, reinterpret_cast<void**>(&standard)))) {
+    if (system == nullptr || FAILED(system->createStdAccessibleObject(control, OBJID_CLIENT, IID_IAccessible,
+                                                                      reinterpret_cast<void**>(&standard)))) {
         return 0;
     }
-    auto* named = new (std::nothrow) NamedAccessible(standard, name);
+    auto* named = new (std::nothrow) NamedAccessible(standard, name, system->sysAllocString);
     if (named == nullptr) {
         standard->Release();
         return 0;
     }
-    const LRESULT result = LresultFromObject(IID_IAccessible, wParam, named);
+    const LRESULT result = system->lresultFromObject(IID_IAccessible, wParam, named);
     named->Release();
     return SUCCEEDED(result) ? result : 0;
 }

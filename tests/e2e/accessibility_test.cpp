@@ -21,9 +21,9 @@ struct ComApartment {
 
 struct Accessible {
     explicit Accessible(HWND control)
+        : result(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                            reinterpret_cast<void**>(&object)))
     {
-        AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                   reinterpret_cast<void**>(&object));
     }
     Accessible(const Accessible&) = delete;
     Accessible& operator=(const Accessible&) = delete;
@@ -62,6 +62,7 @@ struct Accessible {
     }
 
     IAccessible* object = nullptr;
+    HRESULT result;
 };
 
 struct NamedBox {
@@ -73,13 +74,18 @@ TEST(AccessibilityTest, EachBoxIsNamedAfterItsLabelAndIsOtherwiseAStandardEdit)
 {
     const ComApartment apartment;
     const UploadProgram program;
+    // The button keeps the platform's own object: if even that does not cross processes, the
+    // platform cannot marshal IAccessible (64-bit Wine 8 answers E_NOINTERFACE).
+    if (const Accessible button(program.control(ControlId::Command1)); button.result == E_NOINTERFACE) {
+        GTEST_SKIP() << "this platform cannot marshal IAccessible between processes";
+    }
     program.setText(ControlId::txtCallsign, L"Q9ZX/M");
     const NamedBox boxes[] = {
         {ControlId::txtADIF, L"ADIF"}, {ControlId::txtCallsign, L"Zelk Call"}, {ControlId::txtPassword, L"Zelk Password"}};
     for (const NamedBox& named : boxes) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(named.name)));
         const Accessible accessible(program.control(named.box));
-        ASSERT_NE(accessible.object, nullptr);
+        ASSERT_NE(accessible.object, nullptr) << std::hex << "HRESULT 0x" << accessible.result;
         EXPECT_EQ(accessible.text(&IAccessible::get_accName), named.name);
         EXPECT_EQ(accessible.number(&IAccessible::get_accRole), ROLE_SYSTEM_TEXT);
     }
