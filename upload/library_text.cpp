@@ -19,9 +19,9 @@ int platformLength(std::size_t length)
     return static_cast<int>(length);
 }
 
-[[noreturn]] void throwConversionFailure(const wchar_t* direction)
+[[noreturn]] void throwConversionFailure(const wchar_t* summary)
 {
-    throw SendFailure(direction, GetLastError());
+    throw SendFailure(summary, GetLastError());
 }
 
 } // namespace
@@ -48,8 +48,8 @@ LibraryText::LibraryText(std::wstring_view text, Secrecy secrecy) : length_(0)
         }
     }
     length_ = static_cast<std::size_t>(byteLength);
-    bytes_ = {std::make_unique_for_overwrite<char[]>(length_ + 1).release(),
-              Release{length_ + 1, secrecy}};
+    // Left uninitialised: the conversion writes every byte before the NUL.
+    bytes_ = {new char[length_ + 1], Release{length_ + 1, secrecy}};
     if (wideLength > 0 && WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, bytes_.get(),
                                               byteLength, nullptr, nullptr) != byteLength) {
         throwConversionFailure(failure);
