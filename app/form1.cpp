@@ -190,13 +190,13 @@ void Form1::createControls(UINT dpi)
 {
     const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_.get(), GWLP_HINSTANCE));
     for (std::size_t index = 0; index < kForm1Controls.size(); ++index) {
-        const ControlSpec& spec = kForm1Controls[index];
-        const ControlClass kind = controlClass(spec.kind);
-        const PixelRect bounds = twipsToPixels(spec.bounds, dpi);
+        const ControlDefinition& definition = kForm1Controls[index];
+        const ControlClass kind = controlClass(definition.kind);
+        const PixelRect bounds = twipsToPixels(definition.bounds, dpi);
         const HWND created = CreateWindowExW(
-            kind.exStyle, kind.name, spec.initialText, WS_CHILD | WS_VISIBLE | kind.style, bounds.left,
+            kind.exStyle, kind.name, definition.initialText, WS_CHILD | WS_VISIBLE | kind.style, bounds.left,
             bounds.top, bounds.width, bounds.height, window_.get(),
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance, nullptr);
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(definition.id)), instance, nullptr);
         if (created == nullptr) {
             throwLastError("CreateWindowEx");
         }
@@ -204,12 +204,12 @@ void Form1::createControls(UINT dpi)
         if (font_) {
             SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         }
-        if (spec.kind == ControlKind::TextBox || spec.kind == ControlKind::PasswordBox) {
+        if (definition.kind == ControlKind::TextBox || definition.kind == ControlKind::PasswordBox) {
             // No box limits its text; a single-line edit would stop at 30,000 characters.
             SendMessageW(created, EM_SETLIMITTEXT, 0, 0);
         }
-        if (spec.namedBy) {
-            setAccessibleName(created, kForm1Controls[controlIndex(*spec.namedBy)].initialText);
+        if (definition.namedBy) {
+            setAccessibleName(created, kForm1Controls[controlIndex(*definition.namedBy)].initialText);
         }
     }
     // Common Controls 6 masks with a dot; the window shows asterisks.

@@ -25,7 +25,7 @@ enum class ControlId : int {
 
 enum class ControlKind { TextBox, PasswordBox, PushButton, Label };
 
-struct ControlSpec {
+struct ControlDefinition {
     ControlId id;
     ControlKind kind;
     const wchar_t* initialText;
@@ -42,14 +42,14 @@ inline constexpr TwipsRect kForm1ClientTwips{0, 0, 10500, 2880};
 
 // Form1's controls in tab order, which is also the order in which they are created.
 inline constexpr std::array kForm1Controls{
-    ControlSpec{ControlId::txtADIF, ControlKind::TextBox, kSampleAdif, {720, 360, 6975, 1215}, ControlId::Label2},
-    ControlSpec{ControlId::Command1, ControlKind::PushButton, L"Send to Zelk", {720, 1800, 2055, 495}},
-    ControlSpec{ControlId::txtCallsign, ControlKind::TextBox, L"Q9ZX", {5040, 1800, 1935, 375}, ControlId::Label1},
-    ControlSpec{ControlId::txtPassword, ControlKind::PasswordBox, L"xxxxx", {5040, 2280, 1935, 375},
+    ControlDefinition{ControlId::txtADIF, ControlKind::TextBox, kSampleAdif, {720, 360, 6975, 1215}, ControlId::Label2},
+    ControlDefinition{ControlId::Command1, ControlKind::PushButton, L"Send to Zelk", {720, 1800, 2055, 495}},
+    ControlDefinition{ControlId::txtCallsign, ControlKind::TextBox, L"Q9ZX", {5040, 1800, 1935, 375}, ControlId::Label1},
+    ControlDefinition{ControlId::txtPassword, ControlKind::PasswordBox, L"xxxxx", {5040, 2280, 1935, 375},
                 ControlId::Label3},
-    ControlSpec{ControlId::Label1, ControlKind::Label, L"Zelk Call", {4080, 1800, 855, 255}},
-    ControlSpec{ControlId::Label3, ControlKind::Label, L"Zelk Password", {3720, 2280, 1215, 375}},
-    ControlSpec{ControlId::Label2, ControlKind::Label, L"ADIF", {120, 360, 615, 375}},
+    ControlDefinition{ControlId::Label1, ControlKind::Label, L"Zelk Call", {4080, 1800, 855, 255}},
+    ControlDefinition{ControlId::Label3, ControlKind::Label, L"Zelk Password", {3720, 2280, 1215, 375}},
+    ControlDefinition{ControlId::Label2, ControlKind::Label, L"ADIF", {120, 360, 615, 375}},
 };
 
 // The control's place in kForm1Controls.
