@@ -1,5 +1,7 @@
 #include "app/accessible_name.h"
 
+#include "win32/exported_function.h"
+
 #include <commctrl.h>
 #include <oleacc.h>
 
@@ -24,9 +26,7 @@ template <typename Function>
 Function systemFunction(const wchar_t* library, const char* name) noexcept
 {
     const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    const FARPROC address = module != nullptr ? GetProcAddress(module, name) : nullptr;
-    // Going through void(*)() tells the compiler that the cast between function types is meant.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
+    return module != nullptr ? win32::exportedFunction<Function>(module, name) : nullptr;
 }
 
 // Null if the system cannot give them.

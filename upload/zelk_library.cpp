@@ -1,6 +1,7 @@
 #include "upload/zelk_library.h"
 
 #include "upload/send_failure.h"
+#include "win32/exported_function.h"
 #include "win32/unique_handle.h"
 
 #include <windows.h>
@@ -75,16 +76,15 @@ SendZelkEntry ZelkLibrary::entry()
         throw SendFailure(L"The upload library " + fileName_ + L" could not be loaded.", error,
                           loadAdvice(fileName_, error));
     }
-    const FARPROC address = GetProcAddress(module.get(), kEntryName);
-    if (address == nullptr) {
+    const auto sendZelk = win32::exportedFunction<SendZelkEntry>(module.get(), kEntryName);
+    if (sendZelk == nullptr) {
         const DWORD error = GetLastError();
         const std::wstring entryName(std::begin(kEntryName), std::end(kEntryName) - 1);
         throw SendFailure(L"The upload library " + fileName_ + L" has no entry " + entryName + L".", error,
                           L"It may be another library of the same name, or a version of it that "
                           L"this program cannot use.");
     }
-    // Going through void(*)() tells the compiler that the cast between function types is meant.
-    entry_ = reinterpret_cast<SendZelkEntry>(reinterpret_cast<void (*)()>(address));
+    entry_ = sendZelk;
     // From here on the library stays loaded until the process ends.
     static_cast<void>(module.release());
     return entry_;

@@ -2,14 +2,13 @@
 // layout. Wine 8 takes the system's dpi from LogPixels under HKEY_CURRENT_CONFIG\Software\Fonts
 // when a program starts.
 
+#include "tests/e2e/expected_form1.h"
 #include "tests/e2e/upload_program.h"
 
 #include <gtest/gtest.h>
 
 namespace zelk_test {
 namespace {
-
-using app::ControlId;
 
 // Sets the dpi for the programs started while it lives, and puts the old value back.
 class ScopedLogPixels {
@@ -48,40 +47,16 @@ private:
     bool hadValue_ = false;
 };
 
-struct TwipsBox {
-    ControlId id;
-    int left, top, width, height;
-};
-
-constexpr TwipsBox kLayout[] = {
-    {ControlId::txtADIF, 720, 360, 6975, 1215},    {ControlId::Command1, 720, 1800, 2055, 495},
-    {ControlId::txtCallsign, 5040, 1800, 1935, 375}, {ControlId::txtPassword, 5040, 2280, 1935, 375},
-    {ControlId::Label1, 4080, 1800, 855, 255},     {ControlId::Label3, 3720, 2280, 1215, 375},
-    {ControlId::Label2, 120, 360, 615, 375},
-};
-
-int pixels(int twips, int dpi)
-{
-    return MulDiv(twips, dpi, 1440);
-}
-
-RECT clientRect(HWND form, HWND control)
-{
-    RECT rect{};
-    GetWindowRect(control, &rect);
-    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
 void expectLayoutAt(const UploadProgram& program, int dpi)
 {
-    for (const TwipsBox& box : kLayout) {
-        SCOPED_TRACE(static_cast<int>(box.id));
-        const RECT rect = clientRect(program.form(), program.control(box.id));
-        EXPECT_EQ(rect.left, pixels(box.left, dpi));
-        EXPECT_EQ(rect.top, pixels(box.top, dpi));
-        EXPECT_EQ(rect.right - rect.left, pixels(box.width, dpi));
-        EXPECT_EQ(rect.bottom - rect.top, pixels(box.height, dpi));
+    for (const ExpectedControl& control : kExpectedControls) {
+        SCOPED_TRACE(static_cast<int>(control.id));
+        const RECT actual = program.controlRect(control.id);
+        const RECT expected = expectedRect(control, dpi);
+        EXPECT_EQ(actual.left, expected.left);
+        EXPECT_EQ(actual.top, expected.top);
+        EXPECT_EQ(actual.right, expected.right);
+        EXPECT_EQ(actual.bottom, expected.bottom);
     }
 }
 
@@ -97,8 +72,8 @@ TEST_P(DpiTest, TheLayoutScalesWithTheDpi)
 
     RECT client{};
     GetClientRect(program.form(), &client);
-    EXPECT_EQ(client.right, pixels(10500, dpi));
-    EXPECT_EQ(client.bottom, pixels(2880, dpi));
+    EXPECT_EQ(client.right, pixels(kClientWidthTwips, dpi));
+    EXPECT_EQ(client.bottom, pixels(kClientHeightTwips, dpi));
     expectLayoutAt(program, dpi);
 }
 

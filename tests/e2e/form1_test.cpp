@@ -1,5 +1,6 @@
 // Form1 as the user finds it and handles it: its controls, keyboard and resizing.
 
+#include "tests/e2e/expected_form1.h"
 #include "tests/e2e/upload_program.h"
 
 #include <gtest/gtest.h>
@@ -9,35 +10,9 @@ namespace {
 
 using app::ControlId;
 
-struct ExpectedControl {
-    ControlId id;
-    const wchar_t* windowClass;
-    RECT pixelsAt96Dpi; // left, top, right, bottom in the client area
-    bool tabStop;
-};
-
-// 15 twips to a pixel at 96 dpi.
-constexpr ExpectedControl kExpectedControls[] = {
-    {ControlId::txtADIF, L"Edit", {48, 24, 48 + 465, 24 + 81}, true},
-    {ControlId::Command1, L"Button", {48, 120, 48 + 137, 120 + 33}, true},
-    {ControlId::txtCallsign, L"Edit", {336, 120, 336 + 129, 120 + 25}, true},
-    {ControlId::txtPassword, L"Edit", {336, 152, 336 + 129, 152 + 25}, true},
-    {ControlId::Label1, L"Static", {272, 120, 272 + 57, 120 + 17}, false},
-    {ControlId::Label3, L"Static", {248, 152, 248 + 81, 152 + 25}, false},
-    {ControlId::Label2, L"Static", {8, 24, 8 + 41, 24 + 25}, false},
-};
-
 constexpr wchar_t kSampleAdif[] =
     L"<ADIF_VER:4>1.00 <EOH> <BAND:3:C>30M - <CALL:5:C>Q7ARB <MODE:3:C>SSB <QSO_DATE:8:D>20010503 "
     L"<RST_RCVD:2:C>52 <RST_SENT:2:C>59 - <TIME_ON:6:C>122500 <EOR>";
-
-RECT clientRect(HWND form, HWND control)
-{
-    RECT rect{};
-    GetWindowRect(control, &rect);
-    MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
 
 ::testing::AssertionResult sameRect(const RECT& actual, const RECT& expected)
 {
@@ -62,8 +37,8 @@ TEST_F(Form1Test, OpensWithItsCaptionSizeAndSampleTexts)
     EXPECT_STREQ(caption, L"Form1");
     RECT client{};
     GetClientRect(program.form(), &client);
-    EXPECT_EQ(client.right, 700);
-    EXPECT_EQ(client.bottom, 192);
+    EXPECT_EQ(client.right, 700) << "10500 twips at 96 dpi";
+    EXPECT_EQ(client.bottom, 192) << "2880 twips at 96 dpi";
     const auto style = static_cast<DWORD>(GetWindowLongW(program.form(), GWL_STYLE));
     EXPECT_EQ(style & WS_OVERLAPPEDWINDOW, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
 
@@ -93,7 +68,7 @@ TEST_F(Form1Test, ControlsStandInTabOrderAtTheirPlaces)
         wchar_t windowClass[32] = {};
         GetClassNameW(control, windowClass, 32);
         EXPECT_STREQ(windowClass, expected.windowClass);
-        EXPECT_TRUE(sameRect(clientRect(program.form(), control), expected.pixelsAt96Dpi));
+        EXPECT_TRUE(sameRect(program.controlRect(expected.id), expectedRect(expected, 96)));
         const auto style = static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE));
         EXPECT_EQ((style & WS_TABSTOP) != 0, expected.tabStop);
         if (expected.windowClass == std::wstring(L"Edit")) {
@@ -168,7 +143,7 @@ TEST_F(Form1Test, ResizingAndMaximisingLeaveEveryControlInPlace)
     const auto controlRects = [&] {
         std::vector<RECT> rects;
         for (const ExpectedControl& expected : kExpectedControls) {
-            rects.push_back(clientRect(program.form(), program.control(expected.id)));
+            rects.push_back(program.controlRect(expected.id));
         }
         return rects;
     };
@@ -180,9 +155,9 @@ TEST_F(Form1Test, ResizingAndMaximisingLeaveEveryControlInPlace)
     const auto maximised = controlRects();
     for (std::size_t index = 0; index < std::size(kExpectedControls); ++index) {
         SCOPED_TRACE(index);
-        EXPECT_TRUE(sameRect(resized[index], kExpectedControls[index].pixelsAt96Dpi));
-        EXPECT_TRUE(sameRect(shrunk[index], kExpectedControls[index].pixelsAt96Dpi));
-        EXPECT_TRUE(sameRect(maximised[index], kExpectedControls[index].pixelsAt96Dpi));
+        EXPECT_TRUE(sameRect(resized[index], expectedRect(kExpectedControls[index], 96)));
+        EXPECT_TRUE(sameRect(shrunk[index], expectedRect(kExpectedControls[index], 96)));
+        EXPECT_TRUE(sameRect(maximised[index], expectedRect(kExpectedControls[index], 96)));
     }
 }
 

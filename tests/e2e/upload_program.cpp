@@ -144,6 +144,14 @@ HWND UploadProgram::control(app::ControlId id) const noexcept
     return GetDlgItem(form_, static_cast<int>(id));
 }
 
+RECT UploadProgram::controlRect(app::ControlId id) const noexcept
+{
+    RECT rect{};
+    GetWindowRect(control(id), &rect);
+    MapWindowPoints(nullptr, form_, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
 bool UploadProgram::isRunning() const noexcept
 {
     return WaitForSingleObject(processHandle_.get(), 0) == WAIT_TIMEOUT;

@@ -57,6 +57,8 @@ public:
 
     [[nodiscard]] HWND form() const noexcept { return form_; }
     [[nodiscard]] HWND control(app::ControlId id) const noexcept;
+    // Where the control stands, in pixels of Form1's client area.
+    [[nodiscard]] RECT controlRect(app::ControlId id) const noexcept;
     [[nodiscard]] DWORD threadId() const noexcept { return threadId_; }
     [[nodiscard]] DWORD processId() const noexcept { return process_.dwProcessId; }
     [[nodiscard]] const std::filesystem::path& folder() const noexcept { return folder_.path(); }

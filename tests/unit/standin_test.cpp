@@ -3,6 +3,7 @@
 
 #include "upload/zelk_library.h"
 #include "tests/support/test_support.h"
+#include "win32/exported_function.h"
 #include "win32/unique_handle.h"
 
 #include <gtest/gtest.h>
@@ -45,8 +46,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(library);
-        sendZelk = reinterpret_cast<upload::SendZelkEntry>(
-            reinterpret_cast<void (*)()>(GetProcAddress(library.get(), "SendZELK")));
+        sendZelk = win32::exportedFunction<upload::SendZelkEntry>(library.get(), "SendZELK");
         ASSERT_NE(sendZelk, nullptr);
     }
 
