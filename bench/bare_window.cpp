@@ -1,8 +1,13 @@
 // The floor for start-up: a program of the same toolchain that opens one empty window. Built
-// with ZELK_BARE_CONTROLS, and with the program's manifest, it also holds seven standard
-// controls as Form1 does: the platform's share of Form1's start-up.
+// with the program's manifest and ZELK_BARE_COMMON_CONTROLS, it also loads Common Controls 6
+// before its window, as the program does; with ZELK_BARE_CONTROLS as well, it also holds seven
+// standard controls as Form1 does: the platform's share of Form1's start-up.
 
 #include <windows.h>
+
+#ifdef ZELK_BARE_COMMON_CONTROLS
+#include <commctrl.h>
+#endif
 
 namespace {
 
@@ -19,6 +24,10 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
+#ifdef ZELK_BARE_COMMON_CONTROLS
+    const INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&commonControls);
+#endif
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.hInstance = instance;

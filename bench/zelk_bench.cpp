@@ -69,28 +69,39 @@ double startUpMilliseconds(const std::filesystem::path& program)
 
 void benchmarkStartUp()
 {
-    constexpr int kRuns = 12;
-    const auto program = ownFolder() / L"zelk-upload.exe";
-    const auto bare = ownFolder() / L"bare-window.exe";
-    const auto bareControls = ownFolder() / L"bare-controls.exe";
-    std::vector<double> programTimes;
-    std::vector<double> bareTimes;
-    std::vector<double> bareControlsTimes;
-    for (const auto& warmUp : {program, bare, bareControls}) {
-        startUpMilliseconds(warmUp); // the first start of a program warms Wine's caches
+    constexpr int kRuns = 20;
+    struct Contender {
+        const wchar_t* file;
+        const char* name;
+        std::vector<double> times;
+    };
+    Contender contenders[] = {
+        {L"zelk-upload.exe", "the program", {}},
+        {L"bare-window.exe", "empty window", {}},
+        {L"bare-common-controls.exe", "empty window with the manifest and Common Controls 6", {}},
+        {L"bare-controls.exe", "that window with the seven controls", {}},
+    };
+    for (const Contender& contender : contenders) {
+        startUpMilliseconds(ownFolder() / contender.file); // the first start of a program warms Wine's caches
     }
     for (int run = 0; run < kRuns; ++run) {
-        programTimes.push_back(startUpMilliseconds(program));
-        bareTimes.push_back(startUpMilliseconds(bare));
-        bareControlsTimes.push_back(startUpMilliseconds(bareControls));
+        for (Contender& contender : contenders) {
+            contender.times.push_back(startUpMilliseconds(ownFolder() / contender.file));
+        }
     }
-    const double programMedian = median(programTimes);
-    const double bareMedian = median(bareTimes);
-    const double bareControlsMedian = median(bareControlsTimes);
-    std::printf("| start-up, median of %d, alternating | %.1f ms | %.1f ms (empty window) | %.2f | at most 1.10 |\n",
-                kRuns, programMedian, bareMedian, programMedian / bareMedian);
-    std::printf("| start-up, the same runs | %.1f ms | %.1f ms (window, manifest and seven controls) | %.2f | |\n",
-                programMedian, bareControlsMedian, programMedian / bareControlsMedian);
+    const auto& [programRuns, emptyWindow, commonControls, sevenControls] = contenders;
+    const double program = median(programRuns.times);
+    const double empty = median(emptyWindow.times);
+    std::printf("| start-up, median of %d, alternating | %.1f ms | %.1f ms (%s) | %.2f | at most 1.10 |\n", kRuns,
+                program, empty, emptyWindow.name, program / empty);
+    for (const Contender* floor : {&commonControls, &sevenControls}) {
+        const double floorMedian = median(floor->times);
+        std::printf("| start-up, the same runs | %.1f ms | %.1f ms (%s) | %.2f | |\n", program, floorMedian,
+                    floor->name, program / floorMedian);
+    }
+    const double platform = median(sevenControls.times);
+    std::printf("| start-up of the platform alone (%s) | %.1f ms | %.1f ms (%s) | %.2f | |\n", sevenControls.name,
+                platform, empty, emptyWindow.name, platform / empty);
 }
 
 // --- The send path --------------------------------------------------------------------------
@@ -188,7 +199,7 @@ void benchmarkSendPath()
         form.setAdif(adif);
         const std::string bytes(adif.begin(), adif.end());
         std::string copy(bytes.size(), '\0');
-        const int rounds = size >= 1'000'000 ? 15 : 201;
+        const int rounds = size >= 10'000'000 ? 15 : size >= 1'000'000 ? 51 : 201;
         std::vector<double> send;
         std::vector<double> floor;
         std::vector<double> copying;
