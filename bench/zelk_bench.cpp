@@ -94,14 +94,15 @@ void benchmarkStartUp()
     const double empty = median(emptyWindow.times);
     std::printf("| start-up, median of %d, alternating | %.1f ms | %.1f ms (%s) | %.2f | at most 1.10 |\n", kRuns,
                 program, empty, emptyWindow.name, program / empty);
-    for (const Contender* floor : {&commonControls, &sevenControls}) {
-        const double floorMedian = median(floor->times);
-        std::printf("| start-up, the same runs | %.1f ms | %.1f ms (%s) | %.2f | |\n", program, floorMedian,
-                    floor->name, program / floorMedian);
-    }
-    const double platform = median(sevenControls.times);
+    const auto printSameRuns = [program](const Contender& floor, double floorMedian) {
+        std::printf("| start-up, the same runs | %.1f ms | %.1f ms (%s) | %.2f | |\n", program, floorMedian, floor.name,
+                    program / floorMedian);
+    };
+    const double withControls = median(sevenControls.times);
+    printSameRuns(commonControls, median(commonControls.times));
+    printSameRuns(sevenControls, withControls);
     std::printf("| start-up of the platform alone (%s) | %.1f ms | %.1f ms (%s) | %.2f | |\n", sevenControls.name,
-                platform, empty, emptyWindow.name, platform / empty);
+                withControls, empty, emptyWindow.name, withControls / empty);
 }
 
 // --- The send path --------------------------------------------------------------------------
