@@ -1,6 +1,5 @@
 #include "app/form1.h"
 
-#include "app/accessible_name.h"
 #include "app/version.h"
 #include "app/whole_paste.h"
 
@@ -12,30 +11,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"ZelkUpload.Form1";
 constexpr wchar_t kCaption[] = L"Form1";
 constexpr wchar_t kAppName[] = L"" ZELK_APP_NAME;
-constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-constexpr DWORD kWindowExStyle = 0;
-
-struct ControlClass {
-    const wchar_t* name;
-    DWORD style;
-    DWORD exStyle;
-};
-
-ControlClass controlClass(ControlKind kind) noexcept
-{
-    constexpr DWORD kTextBox = WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
-    switch (kind) {
-    case ControlKind::TextBox:
-        return {L"EDIT", kTextBox, WS_EX_CLIENTEDGE};
-    case ControlKind::PasswordBox:
-        return {L"EDIT", kTextBox | ES_PASSWORD, WS_EX_CLIENTEDGE};
-    case ControlKind::PushButton:
-        return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
-    case ControlKind::Label:
-        break;
-    }
-    return {L"STATIC", SS_LEFT, 0};
-}
 
 ControlId boxControl(upload::Box box) noexcept
 {
@@ -87,7 +62,7 @@ SIZE frameSize(UINT dpi) noexcept
 {
     const PixelRect client = twipsToPixels(kForm1ClientTwips, dpi);
     RECT frame{0, 0, client.width, client.height};
-    AdjustWindowRectExForDpi(&frame, kWindowStyle, FALSE, kWindowExStyle, dpi);
+    AdjustWindowRectExForDpi(&frame, kForm1Style, FALSE, kForm1ExStyle, dpi);
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
@@ -101,7 +76,7 @@ Form1::Form1(HINSTANCE instance)
     const UINT systemDpi = GetDpiForSystem();
     const SIZE frame = frameSize(systemDpi);
     // The window procedure takes ownership of the window at WM_NCCREATE.
-    if (CreateWindowExW(kWindowExStyle, kWindowClass, kCaption, kWindowStyle, CW_USEDEFAULT,
+    if (CreateWindowExW(kForm1ExStyle, kWindowClass, kCaption, kForm1Style, CW_USEDEFAULT,
                         CW_USEDEFAULT, frame.cx, frame.cy, nullptr, nullptr, instance, this) == nullptr) {
         throwLastError("CreateWindowEx");
     }
@@ -189,8 +164,8 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void Form1::createControls(UINT dpi)
 {
     const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window_.get(), GWLP_HINSTANCE));
-    for (std::size_t index = 0; index < kForm1Controls.size(); ++index) {
-        const ControlDefinition& definition = kForm1Controls[index];
+    for (const ControlId id : kForm1CreationOrder) {
+        const ControlDefinition& definition = kForm1Controls[controlIndex(id)];
         const ControlClass kind = controlClass(definition.kind);
         const PixelRect bounds = twipsToPixels(definition.bounds, dpi);
         const HWND created = CreateWindowExW(
@@ -200,16 +175,13 @@ void Form1::createControls(UINT dpi)
         if (created == nullptr) {
             throwLastError("CreateWindowEx");
         }
-        controls_[index] = created;
+        controls_[controlIndex(id)] = created;
         if (font_) {
             SendMessageW(created, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
         }
         if (definition.kind == ControlKind::TextBox || definition.kind == ControlKind::PasswordBox) {
             // No box limits its text; a single-line edit would stop at 30,000 characters.
             SendMessageW(created, EM_SETLIMITTEXT, 0, 0);
-        }
-        if (definition.namedBy) {
-            setAccessibleName(created, kForm1Controls[controlIndex(*definition.namedBy)].initialText);
         }
     }
     // Common Controls 6 masks with a dot; the window shows asterisks.

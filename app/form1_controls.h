@@ -25,12 +25,35 @@ enum class ControlId : int {
 
 enum class ControlKind { TextBox, PasswordBox, PushButton, Label };
 
+// The platform's window class and styles for a kind of control.
+struct ControlClass {
+    const wchar_t* name;
+    DWORD style;
+    DWORD exStyle;
+};
+
+constexpr ControlClass controlClass(ControlKind kind) noexcept
+{
+    constexpr DWORD kTextBox = WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
+    switch (kind) {
+    case ControlKind::TextBox:
+        return {L"EDIT", kTextBox, WS_EX_CLIENTEDGE};
+    case ControlKind::PasswordBox:
+        return {L"EDIT", kTextBox | ES_PASSWORD, WS_EX_CLIENTEDGE};
+    case ControlKind::PushButton:
+        return {L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0};
+    case ControlKind::Label:
+        break;
+    }
+    return {L"STATIC", SS_LEFT, 0};
+}
+
 struct ControlDefinition {
     ControlId id;
     ControlKind kind;
     const wchar_t* initialText;
     TwipsRect bounds;
-    // The label whose text is the control's accessible name, if one names it.
+    // The label whose text a screen reader says as the control's name, if one names it.
     std::optional<ControlId> namedBy = std::nullopt;
 };
 
@@ -39,8 +62,10 @@ inline constexpr wchar_t kSampleAdif[] =
     L"<QSO_DATE:8:D>20010503 <RST_RCVD:2:C>52 <RST_SENT:2:C>59 - <TIME_ON:6:C>122500 <EOR>";
 
 inline constexpr TwipsRect kForm1ClientTwips{0, 0, 10500, 2880};
+inline constexpr DWORD kForm1Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+inline constexpr DWORD kForm1ExStyle = 0;
 
-// Form1's controls in tab order, which is also the order in which they are created.
+// Form1's controls in tab order.
 inline constexpr std::array kForm1Controls{
     ControlDefinition{ControlId::txtADIF, ControlKind::TextBox, kSampleAdif, {720, 360, 6975, 1215}, ControlId::Label2},
     ControlDefinition{ControlId::Command1, ControlKind::PushButton, L"Send to Zelk", {720, 1800, 2055, 495}},
@@ -68,5 +93,38 @@ static_assert(
         return true;
     }(),
     "kForm1Controls must list the controls in the order of their ids");
+
+// The order in which the controls are created, which is their z-order: each control straight
+// after the label that names it, for a screen reader names a control after the static label just
+// before it. Labels take no focus, so the tab order of the rest stays that of kForm1Controls.
+inline constexpr std::array kForm1CreationOrder = [] {
+    std::array<ControlId, kForm1Controls.size()> order{};
+    std::size_t next = 0;
+    for (const ControlDefinition& definition : kForm1Controls) {
+        if (definition.kind == ControlKind::Label) {
+            continue;
+        }
+        if (definition.namedBy) {
+            order[next++] = *definition.namedBy;
+        }
+        order[next++] = definition.id;
+    }
+    return order;
+}();
+
+static_assert(
+    [] {
+        for (const ControlDefinition& definition : kForm1Controls) {
+            std::size_t times = 0;
+            for (const ControlId id : kForm1CreationOrder) {
+                times += id == definition.id ? 1 : 0;
+            }
+            if (times != 1) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "every label must name exactly one control, so that every control is created once");
 
 } // namespace app

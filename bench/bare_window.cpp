@@ -1,11 +1,14 @@
-// The floor for start-up: a program of the same toolchain that opens one empty window. Built
-// with the program's manifest and ZELK_BARE_COMMON_CONTROLS, it also loads Common Controls 6
-// before its window, as the program does; with ZELK_BARE_CONTROLS as well, it also holds seven
-// standard controls as Form1 does: the platform's share of Form1's start-up.
+// Floors for start-up: programs of the same toolchain that open one window and do nothing else.
+// Built plain, the window is empty. Built as the bare Form1 (ZELK_BARE_FORM1, with the program's
+// manifest), it holds Form1's seven controls with their classes, styles, starting texts, places
+// and sizes, created in the same order, and nothing of the program's own: no font, icon,
+// subclass or dpi work. That is the platform's share of Form1's start-up.
 
 #include <windows.h>
 
-#ifdef ZELK_BARE_COMMON_CONTROLS
+#ifdef ZELK_BARE_FORM1
+#include "app/form1_controls.h"
+
 #include <commctrl.h>
 #endif
 
@@ -20,31 +23,50 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+#ifdef ZELK_BARE_FORM1
+// At 96 dpi, without asking the window for its own.
+constexpr UINT kDpi = USER_DEFAULT_SCREEN_DPI;
+
+HWND createWindow(HINSTANCE instance)
+{
+    // The program imports Common Controls 6, which the manifest names, and so loads it at start.
+    const INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&commonControls);
+    const app::PixelRect client = app::twipsToPixels(app::kForm1ClientTwips, kDpi);
+    RECT frame{0, 0, client.width, client.height};
+    AdjustWindowRectEx(&frame, app::kForm1Style, FALSE, app::kForm1ExStyle);
+    const HWND window = CreateWindowExW(app::kForm1ExStyle, L"BareWindow", L"Form1", app::kForm1Style, CW_USEDEFAULT,
+                                        CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top, nullptr,
+                                        nullptr, instance, nullptr);
+    for (const app::ControlId id : app::kForm1CreationOrder) {
+        const app::ControlDefinition& definition = app::kForm1Controls[app::controlIndex(id)];
+        const app::ControlClass kind = app::controlClass(definition.kind);
+        const app::PixelRect bounds = app::twipsToPixels(definition.bounds, kDpi);
+        CreateWindowExW(kind.exStyle, kind.name, definition.initialText, WS_CHILD | WS_VISIBLE | kind.style,
+                        bounds.left, bounds.top, bounds.width, bounds.height, window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(definition.id)), instance, nullptr);
+    }
+    return window;
+}
+#else
+HWND createWindow(HINSTANCE instance)
+{
+    return CreateWindowW(L"BareWindow", L"Bare", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 700, 230, nullptr,
+                         nullptr, instance, nullptr);
+}
+#endif
+
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
-#ifdef ZELK_BARE_COMMON_CONTROLS
-    const INITCOMMONCONTROLSEX commonControls{sizeof commonControls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&commonControls);
-#endif
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = windowProcedure;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = L"BareWindow";
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     RegisterClassW(&windowClass);
-    const HWND window = CreateWindowW(L"BareWindow", L"Bare", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                                      700, 230, nullptr, nullptr, instance, nullptr);
-#ifdef ZELK_BARE_CONTROLS
-    const wchar_t* const classes[] = {L"EDIT", L"BUTTON", L"EDIT", L"EDIT", L"STATIC", L"STATIC", L"STATIC"};
-    int top = 10;
-    for (const wchar_t* controlClass : classes) {
-        CreateWindowW(controlClass, L"Text", WS_CHILD | WS_VISIBLE, 10, top, 120, 20, window, nullptr, instance,
-                      nullptr);
-        top += 24;
-    }
-#endif
-    ShowWindow(window, showCommand);
+    ShowWindow(createWindow(instance), showCommand);
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         DispatchMessageW(&message);

@@ -67,42 +67,32 @@ double startUpMilliseconds(const std::filesystem::path& program)
     return elapsed;
 }
 
+// Rounds of the program, the bare Form1 and the empty window started back to back: the machine
+// drifts by a fifth or more between runs, so only ratios within a round are compared.
 void benchmarkStartUp()
 {
-    constexpr int kRuns = 20;
-    struct Contender {
-        const wchar_t* file;
-        const char* name;
-        std::vector<double> times;
-    };
-    Contender contenders[] = {
-        {L"zelk-upload.exe", "the program", {}},
-        {L"bare-window.exe", "empty window", {}},
-        {L"bare-common-controls.exe", "empty window with the manifest and Common Controls 6", {}},
-        {L"bare-controls.exe", "that window with the seven controls", {}},
-    };
-    for (const Contender& contender : contenders) {
-        startUpMilliseconds(ownFolder() / contender.file); // the first start of a program warms Wine's caches
+    constexpr int kRounds = 20;
+    const std::filesystem::path programs[] = {ownFolder() / L"zelk-upload.exe", ownFolder() / L"bare-form1.exe",
+                                              ownFolder() / L"bare-window.exe"};
+    for (const auto& program : programs) {
+        startUpMilliseconds(program); // the first start of a program warms Wine's caches
     }
-    for (int run = 0; run < kRuns; ++run) {
-        for (Contender& contender : contenders) {
-            contender.times.push_back(startUpMilliseconds(ownFolder() / contender.file));
-        }
+    std::vector<double> program;
+    std::vector<double> bareForm1;
+    std::vector<double> emptyWindow;
+    std::vector<double> overBareForm1;
+    std::vector<double> overEmptyWindow;
+    for (int round = 0; round < kRounds; ++round) {
+        program.push_back(startUpMilliseconds(programs[0]));
+        bareForm1.push_back(startUpMilliseconds(programs[1]));
+        emptyWindow.push_back(startUpMilliseconds(programs[2]));
+        overBareForm1.push_back(program.back() / bareForm1.back());
+        overEmptyWindow.push_back(program.back() / emptyWindow.back());
     }
-    const auto& [programRuns, emptyWindow, commonControls, sevenControls] = contenders;
-    const double program = median(programRuns.times);
-    const double empty = median(emptyWindow.times);
-    std::printf("| start-up, median of %d, alternating | %.1f ms | %.1f ms (%s) | %.2f | at most 1.10 |\n", kRuns,
-                program, empty, emptyWindow.name, program / empty);
-    const auto printSameRuns = [program](const Contender& floor, double floorMedian) {
-        std::printf("| start-up, the same runs | %.1f ms | %.1f ms (%s) | %.2f | |\n", program, floorMedian, floor.name,
-                    program / floorMedian);
-    };
-    const double withControls = median(sevenControls.times);
-    printSameRuns(commonControls, median(commonControls.times));
-    printSameRuns(sevenControls, withControls);
-    std::printf("| start-up of the platform alone (%s) | %.1f ms | %.1f ms (%s) | %.2f | |\n", sevenControls.name,
-                withControls, empty, emptyWindow.name, withControls / empty);
+    std::printf("| start-up, median of %d rounds | %.1f ms | %.1f ms (bare Form1) | %.2f | at most 1.03 |\n", kRounds,
+                median(program), median(bareForm1), median(overBareForm1));
+    std::printf("| start-up, the same rounds | %.1f ms | %.1f ms (empty window) | %.2f | (for information) |\n",
+                median(program), median(emptyWindow), median(overEmptyWindow));
 }
 
 // --- The send path --------------------------------------------------------------------------
@@ -145,10 +135,11 @@ private:
 
 // A press without the library's work and the message box: the boxes read, the four texts
 // converted, a call that returns at once, and the reply converted back.
-std::size_t sendPath(const BenchForm& form, upload::SendZelkEntry noop)
+std::size_t sendPath(const BenchForm& form, upload::ZelkLibrary& noop)
 {
-    upload::LibraryArguments arguments(form);
-    arguments.passTo(noop);
+    upload::LibraryArguments arguments(form, noop.replyBuffer());
+    arguments.passTo(noop.entry());
+    static_cast<void>(noop.replyBuffer().takeBytesWrittenPast());
     return arguments.reply().size();
 }
 
@@ -184,16 +175,17 @@ std::wstring adifOfLength(std::size_t length)
     return log;
 }
 
-upload::SendZelkEntry noopEntry()
+upload::ZelkLibrary& noopLibrary()
 {
     static upload::ZelkLibrary library((ownFolder() / L"bench-zelk-noop.dll").wstring());
-    return library.entry();
+    static_cast<void>(library.entry());
+    return library;
 }
 
 void benchmarkSendPath()
 {
     BenchForm form;
-    const upload::SendZelkEntry noop = noopEntry();
+    upload::ZelkLibrary& noop = noopLibrary();
     double oneMegabyte = 0;
     for (const std::size_t size : {1'000U, 100'000U, 1'000'000U, 10'000'000U}) {
         const std::wstring adif = adifOfLength(size);
@@ -230,7 +222,7 @@ constexpr wchar_t kMemoryMode[] = L"--memory";
 int measureMemory()
 {
     BenchForm form;
-    const upload::SendZelkEntry noop = noopEntry();
+    upload::ZelkLibrary& noop = noopLibrary();
     const std::wstring adif = adifOfLength(10'000'000U);
     form.setAdif(adif);
     const auto process = zelk_test::linuxProcessFolder("zelk_bench.exe", "--memory");

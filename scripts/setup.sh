@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build googletest
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
-  wine wine32:i386 wine64 xvfb x11-apps x11-utils xdotool imagemagick locales
+  wine wine32:i386 wine64 fonts-wine xvfb x11-apps x11-utils xdotool imagemagick locales
 )
 
 missing=()

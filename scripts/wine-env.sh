@@ -6,8 +6,22 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="${WINEPREFIX:-$ZELK_ROOT/build/wineprefix}"
 export WINEARCH=win64
 
+# Debian's Wine does not find its own fonts: without Marlett the title bar's buttons show as
+# letters, and without Tahoma the message font falls back to a wider one. In the prefix's font
+# folder it finds them. Done for a prefix made before this too.
+zelk_wine_fonts() {
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
+  mkdir -p "$fonts"
+  for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
+    [ -f "$fonts/$font" ] || cp "/usr/share/wine/fonts/$font" "$fonts/"
+  done
+}
+
 zelk_wine_prefix() {
-  [ -f "$WINEPREFIX/.zelk-ready" ] && return 0
+  if [ -f "$WINEPREFIX/.zelk-ready" ]; then
+    zelk_wine_fonts
+    return 0
+  fi
   echo "wine: making the prefix $WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   # Wine's background services inherit open descriptors; left open, they keep pipes alive.
@@ -29,6 +43,7 @@ Windows Registry Editor Version 5.00
 REG
   wine regedit /S "$reg" </dev/null >/dev/null 2>&1
   wineserver -w
+  zelk_wine_fonts
   touch "$WINEPREFIX/.zelk-ready"
 }
 

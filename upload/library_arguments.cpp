@@ -1,20 +1,52 @@
 #include "upload/library_arguments.h"
 
+#include "upload/guarded_call.h"
 #include "upload/send_command.h"
 
-namespace upload {
+#include <windows.h>
 
-LibraryArguments::LibraryArguments(const UploadForm& form)
-    : adif_(form.boxText(Box::Adif), Secrecy::Plain),
-      callsign_(form.boxText(Box::Callsign), Secrecy::Plain),
-      password_(form.boxText(Box::Password), Secrecy::Secret),
-      replyBuffer_(std::wstring(kReplyLength, L' '), Secrecy::Plain)
+namespace upload {
+namespace {
+
+// A box's text as read for its conversion, wiped once converted when it is secret.
+class BoxReading {
+public:
+    BoxReading(const UploadForm& form, Box box, Secrecy secrecy) : text_(form.boxText(box)), secrecy_(secrecy) {}
+    BoxReading(const BoxReading&) = delete;
+    BoxReading& operator=(const BoxReading&) = delete;
+    ~BoxReading()
+    {
+        if (secrecy_ == Secrecy::Secret) {
+            SecureZeroMemory(text_.data(), text_.size() * sizeof(wchar_t));
+        }
+    }
+
+    [[nodiscard]] const std::wstring& text() const noexcept { return text_; }
+
+private:
+    std::wstring text_;
+    Secrecy secrecy_;
+};
+
+LibraryText convertedBox(const UploadForm& form, Box box, Secrecy secrecy)
+{
+    const BoxReading reading(form, box, secrecy);
+    return LibraryText(reading.text(), secrecy);
+}
+
+} // namespace
+
+LibraryArguments::LibraryArguments(const UploadForm& form, ReplyBuffer& replyBuffer)
+    : adif_(convertedBox(form, Box::Adif, Secrecy::Plain)),
+      callsign_(convertedBox(form, Box::Callsign, Secrecy::Plain)),
+      password_(convertedBox(form, Box::Password, Secrecy::Secret)),
+      replyBuffer_(replyBuffer)
 {
 }
 
 void LibraryArguments::passTo(SendZelkEntry sendZelk)
 {
-    sendZelk(adif_.data(), callsign_.data(), password_.data(), replyBuffer_.data());
+    callGuarded(sendZelk, adif_.data(), callsign_.data(), password_.data(), replyBuffer_.prepare());
 }
 
 std::wstring LibraryArguments::reply() const

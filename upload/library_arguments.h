@@ -1,6 +1,7 @@
 #pragma once
 
 #include "upload/library_text.h"
+#include "upload/reply_buffer.h"
 #include "upload/zelk_library.h"
 
 #include <string>
@@ -9,12 +10,12 @@ namespace upload {
 
 class UploadForm;
 
-// The four texts of one call of the upload library: copies of the boxes' texts and a reply
-// buffer of spaces, all in library text. They live for one press.
+// The four texts of one call of the upload library: copies of the boxes' texts in library text,
+// and the run's reply buffer filled afresh with spaces. They live for one press.
 class LibraryArguments {
 public:
     // Reads the boxes, exactly as they stand, and converts them. Throws SendFailure.
-    explicit LibraryArguments(const UploadForm& form);
+    LibraryArguments(const UploadForm& form, ReplyBuffer& replyBuffer);
 
     // Calls the library with the four texts and returns once it has.
     void passTo(SendZelkEntry sendZelk);
@@ -28,7 +29,7 @@ private:
     LibraryText adif_;
     LibraryText callsign_;
     LibraryText password_;
-    LibraryText replyBuffer_;
+    ReplyBuffer& replyBuffer_;
 };
 
 } // namespace upload

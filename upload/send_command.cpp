@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <iterator>
 #include <new>
 
 namespace upload {
@@ -25,21 +27,44 @@ private:
     HCURSOR previous_;
 };
 
-// Hands the boxes' texts to the library and returns its reply.
+// What the user is told of a reply that the library wrote past its buffer: the reply as always,
+// then what went wrong.
+std::wstring withOverrunNote(const std::wstring& reply, std::size_t bytesPast)
+{
+    return std::wstring(reply.c_str()) + L"\n\nThe upload library " + kZelkLibraryFileName + L" wrote " +
+           std::to_wstring(bytesPast) + L" bytes past the end of its " + std::to_wstring(kReplyLength + 1) +
+           L"-byte reply buffer. Only the first " + std::to_wstring(kReplyLength) +
+           L" are shown above. Please tell the library's maker.";
+}
+
+// Hands the boxes' texts to the library and returns what to show of its reply.
 std::wstring exchangeWithLibrary(const UploadForm& form, ZelkLibrary& library)
 {
-    LibraryArguments arguments(form);
+    LibraryArguments arguments(form, library.replyBuffer());
     {
         const WaitCursor waitCursor;
         arguments.passTo(library.entry());
     }
-    return arguments.reply();
+    const std::size_t bytesPast = library.replyBuffer().takeBytesWrittenPast();
+    return bytesPast == 0 ? arguments.reply() : withOverrunNote(arguments.reply(), bytesPast);
+}
+
+// The system's codes are numbers; those with the high bit set are HRESULTs, which are known in
+// hex.
+std::wstring errorCode(DWORD error)
+{
+    if ((error & 0x80000000U) == 0) {
+        return std::to_wstring(error);
+    }
+    wchar_t hex[11] = {};
+    swprintf(hex, std::size(hex), L"0x%08lX", static_cast<unsigned long>(error));
+    return hex;
 }
 
 std::wstring describe(const SendFailure& failure)
 {
     std::wstring text = failure.summary() + L"\n\n" + win32::errorText(failure.error()) +
-                        L" (error " + std::to_wstring(failure.error()) + L")";
+                        L" (error " + errorCode(failure.error()) + L")";
     if (!failure.advice().empty()) {
         text += L"\n\n" + failure.advice();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstddef>
+#include "upload/reply_buffer.h"
+
 #include <string>
 
 namespace upload {
@@ -29,9 +30,6 @@ protected:
     UploadForm& operator=(const UploadForm&) = default;
     ~UploadForm() = default;
 };
-
-// How many bytes of reply buffer the library gets, not counting the NUL behind them.
-inline constexpr std::size_t kReplyLength = 1000;
 
 // One press of "Send to Zelk": hands the boxes' texts and a reply buffer of spaces to the upload
 // library and shows what it wrote back. A failure on the way is shown instead; it leaves the

@@ -4,15 +4,21 @@
 #include "win32/exported_function.h"
 #include "win32/unique_handle.h"
 
+#include <objbase.h>
 #include <windows.h>
 
 #include <iterator>
+#include <string_view>
 
 namespace upload {
 namespace {
 
-constexpr char kEntryName[] = "SendZELK";
 constexpr bool kIs64BitBuild = sizeof(void*) == 8;
+
+// The name the entry is exported by; a 32-bit library built without a .def file exports it by
+// its decorated stdcall name instead, in the form of the toolchain it was built with.
+constexpr const char* kEntryNames[] = {"SendZELK", "SendZELK@16", "_SendZELK@16"};
+constexpr std::size_t kEntryNamesToTry = kIs64BitBuild ? 1 : std::size(kEntryNames);
 
 std::wstring programFolder()
 {
@@ -60,6 +66,36 @@ std::wstring loadAdvice(const std::wstring& fileName, DWORD error)
     }
 }
 
+SendZelkEntry findEntry(HMODULE module) noexcept
+{
+    for (std::size_t index = 0; index < kEntryNamesToTry; ++index) {
+        if (const auto sendZelk = win32::exportedFunction<SendZelkEntry>(module, kEntryNames[index])) {
+            return sendZelk;
+        }
+    }
+    return nullptr;
+}
+
+// Libraries written for hosts whose window thread was always in a single-threaded apartment use
+// COM without initialising it. COM is loaded only now, for it takes longer to load than the
+// rest of the start-up.
+void enterSingleThreadedApartment()
+{
+    const wchar_t* failure = L"The program could not prepare its thread for the upload library (COM).";
+    const HMODULE ole = LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (ole == nullptr) {
+        throw SendFailure(failure, GetLastError());
+    }
+    const auto coInitializeEx = win32::exportedFunction<decltype(&CoInitializeEx)>(ole, "CoInitializeEx");
+    if (coInitializeEx == nullptr) {
+        throw SendFailure(failure, GetLastError());
+    }
+    const HRESULT result = coInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    if (FAILED(result)) {
+        throw SendFailure(failure, static_cast<DWORD>(result));
+    }
+}
+
 } // namespace
 
 ZelkLibrary::ZelkLibrary(std::wstring fileName) : fileName_(std::move(fileName)) {}
@@ -69,6 +105,11 @@ SendZelkEntry ZelkLibrary::entry()
     if (entry_ != nullptr) {
         return entry_;
     }
+    if (!inApartment_) {
+        enterSingleThreadedApartment();
+        // For the rest of the run: the library may keep COM objects of this thread's.
+        inApartment_ = true;
+    }
     keepCurrentFolderOutOfLibrarySearch();
     win32::UniqueModule module(LoadLibraryW(fileName_.c_str()));
     if (!module) {
@@ -76,11 +117,13 @@ SendZelkEntry ZelkLibrary::entry()
         throw SendFailure(L"The upload library " + fileName_ + L" could not be loaded.", error,
                           loadAdvice(fileName_, error));
     }
-    const auto sendZelk = win32::exportedFunction<SendZelkEntry>(module.get(), kEntryName);
+    const SendZelkEntry sendZelk = findEntry(module.get());
     if (sendZelk == nullptr) {
         const DWORD error = GetLastError();
-        const std::wstring entryName(std::begin(kEntryName), std::end(kEntryName) - 1);
-        throw SendFailure(L"The upload library " + fileName_ + L" has no entry " + entryName + L".", error,
+        const std::string_view entryName = kEntryNames[0];
+        throw SendFailure(L"The upload library " + fileName_ + L" has no entry " +
+                              std::wstring(entryName.begin(), entryName.end()) + L".",
+                          error,
                           L"It may be another library of the same name, or a version of it that "
                           L"this program cannot use.");
     }
@@ -88,6 +131,14 @@ SendZelkEntry ZelkLibrary::entry()
     // From here on the library stays loaded until the process ends.
     static_cast<void>(module.release());
     return entry_;
+}
+
+ReplyBuffer& ZelkLibrary::replyBuffer()
+{
+    if (!replyBuffer_) {
+        replyBuffer_.emplace();
+    }
+    return *replyBuffer_;
 }
 
 } // namespace upload

@@ -42,11 +42,14 @@ inline void closeHandle(HANDLE handle) noexcept { CloseHandle(handle); }
 inline void freeLibrary(HMODULE module) noexcept { FreeLibrary(module); }
 inline void deleteFont(HFONT font) noexcept { DeleteObject(font); }
 inline void destroyWindow(HWND window) noexcept { DestroyWindow(window); }
+inline void releaseVirtualMemory(void* region) noexcept { VirtualFree(region, 0, MEM_RELEASE); }
 
 // Handles that are null when empty; a file handle, empty as INVALID_HANDLE_VALUE, is not one.
 using UniqueKernelHandle = UniqueHandle<HANDLE, closeHandle>;
 using UniqueModule = UniqueHandle<HMODULE, freeLibrary>;
 using UniqueFont = UniqueHandle<HFONT, deleteFont>;
 using UniqueWindow = UniqueHandle<HWND, destroyWindow>;
+// A region of pages from VirtualAlloc, given back whole.
+using UniqueVirtualMemory = UniqueHandle<void*, releaseVirtualMemory>;
 
 } // namespace win32

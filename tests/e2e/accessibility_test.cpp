@@ -1,5 +1,5 @@
-// What a screen reader learns of Form1's boxes: each is named after its label, and is otherwise
-// the platform's standard edit.
+// What a screen reader learns of Form1's boxes: each is named after its label, by the platform's
+// own rule, and is otherwise the platform's standard edit.
 
 #include "tests/e2e/upload_program.h"
 
@@ -70,10 +70,27 @@ struct NamedBox {
     const wchar_t* name;
 };
 
-TEST(AccessibilityTest, EachBoxIsNamedAfterItsLabelAndIsOtherwiseAStandardEdit)
+struct ProgramBuild {
+    const char* name;
+    std::filesystem::path program;
+};
+
+void PrintTo(const ProgramBuild& build, std::ostream* out)
 {
+    *out << build.name;
+}
+
+class AccessibilityTest : public ::testing::TestWithParam<ProgramBuild> {};
+
+TEST_P(AccessibilityTest, EachBoxIsNamedAfterItsLabelAndIsOtherwiseAStandardEdit)
+{
+    if (!std::filesystem::exists(GetParam().program)) {
+        GTEST_SKIP() << GetParam().program << " is not built";
+    }
     const ComApartment apartment;
-    const UploadProgram program;
+    ProgramSetup setup;
+    setup.program = GetParam().program;
+    const UploadProgram program(setup);
     // The button keeps the platform's own object: if even that does not cross processes, the
     // platform cannot marshal IAccessible (64-bit Wine 8 answers E_NOINTERFACE).
     if (const Accessible button(program.control(ControlId::Command1)); button.result == E_NOINTERFACE) {
@@ -94,6 +111,12 @@ TEST(AccessibilityTest, EachBoxIsNamedAfterItsLabelAndIsOtherwiseAStandardEdit)
     EXPECT_NE(passwordState & STATE_SYSTEM_PROTECTED, 0) << "the password box stays protected";
     EXPECT_EQ(Accessible(program.control(ControlId::Command1)).text(&IAccessible::get_accName), L"Send to Zelk");
 }
+
+// 64-bit Wine 8 cannot marshal IAccessible, but a 32-bit client reads a 64-bit program's names.
+INSTANTIATE_TEST_SUITE_P(Builds, AccessibilityTest,
+                         ::testing::Values(ProgramBuild{"ThisBuild", buildOutputFolder() / L"zelk-upload.exe"},
+                                           ProgramBuild{"OtherBuild", ZELK_OTHER_BITNESS_PROGRAM}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
 } // namespace zelk_test

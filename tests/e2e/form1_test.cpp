@@ -53,15 +53,19 @@ TEST_F(Form1Test, OpensWithItsCaptionSizeAndSampleTexts)
     EXPECT_EQ(SendMessageW(program.control(ControlId::txtPassword), EM_GETPASSWORDCHAR, 0, 0), L'*');
 }
 
-TEST_F(Form1Test, ControlsStandInTabOrderAtTheirPlaces)
+TEST_F(Form1Test, ControlsStandAtTheirPlacesEachLabelJustBeforeTheBoxItNames)
 {
     std::vector<int> zOrder;
     for (HWND child = GetWindow(program.form(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         zOrder.push_back(GetDlgCtrlID(child));
     }
+    // A screen reader names a box after the label just before it in z-order; Tab skips labels.
     std::vector<int> expectedOrder;
+    for (const ControlId id : {ControlId::Label2, ControlId::txtADIF, ControlId::Command1, ControlId::Label1,
+                               ControlId::txtCallsign, ControlId::Label3, ControlId::txtPassword}) {
+        expectedOrder.push_back(static_cast<int>(id));
+    }
     for (const ExpectedControl& expected : kExpectedControls) {
-        expectedOrder.push_back(static_cast<int>(expected.id));
         SCOPED_TRACE(static_cast<int>(expected.id));
         const HWND control = program.control(expected.id);
         ASSERT_NE(control, nullptr);
@@ -159,6 +163,28 @@ TEST_F(Form1Test, ResizingAndMaximisingLeaveEveryControlInPlace)
         EXPECT_TRUE(sameRect(shrunk[index], expectedRect(kExpectedControls[index], 96)));
         EXPECT_TRUE(sameRect(maximised[index], expectedRect(kExpectedControls[index], 96)));
     }
+}
+
+// Without them Wine draws the title bar's buttons as letters and the labels in a wider font.
+TEST(FontTest, TheTitleBarsAndTheMessageFontsAreThere)
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    const HDC screen = GetDC(nullptr);
+    for (const std::wstring& face : {std::wstring(L"Marlett"), std::wstring(metrics.lfMessageFont.lfFaceName)}) {
+        LOGFONTW asked{};
+        asked.lfHeight = -12;
+        asked.lfCharSet = DEFAULT_CHARSET;
+        face.copy(asked.lfFaceName, LF_FACESIZE - 1);
+        const win32::UniqueFont font(CreateFontIndirectW(&asked));
+        const HGDIOBJ previous = SelectObject(screen, font.get());
+        wchar_t matched[LF_FACESIZE] = {};
+        GetTextFaceW(screen, LF_FACESIZE, matched);
+        SelectObject(screen, previous);
+        EXPECT_EQ(std::wstring(matched), face) << "the system has no font " << testing::PrintToString(face);
+    }
+    ReleaseDC(nullptr, screen);
 }
 
 TEST_F(Form1Test, EditsSurvivePressesAndOnlyClosingEndsTheProgram)

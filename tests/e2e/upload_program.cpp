@@ -81,7 +81,7 @@ UploadProgram::UploadProgram(ProgramSetup setup) : record_(folder() / L"record.b
 {
     const auto program = (setup.programFolder.empty() ? folder() : setup.programFolder) / L"zelk-upload.exe";
     if (setup.programFolder.empty()) {
-        std::filesystem::copy_file(buildOutputFolder() / L"zelk-upload.exe", program);
+        std::filesystem::copy_file(setup.program, program);
     }
     if (!setup.libraryBesideProgram.empty()) {
         placeLibrary(setup.libraryBesideProgram);
@@ -101,6 +101,8 @@ UploadProgram::UploadProgram(ProgramSetup setup) : record_(folder() / L"record.b
     const ScopedEnvironmentVariable countHandles(kCountHandlesVariable,
                                                  numberOrEmpty(setup.libraryCountsHandlesEvery));
     const ScopedEnvironmentVariable changeDpi(kChangeDpiVariable, numberOrEmpty(setup.libraryChangesDpiTo));
+    const ScopedEnvironmentVariable unmask(kUnmaskFloatingPointVariable, setup.libraryUnmasksFloatingPoint ? L"1" : L"");
+    const ScopedEnvironmentVariable crash(kCrashVariable, setup.libraryCrash);
 
     const std::filesystem::path workingFolder = setup.workingFolder.empty() ? folder() : setup.workingFolder;
     STARTUPINFOW startup{};
@@ -155,6 +157,16 @@ RECT UploadProgram::controlRect(app::ControlId id) const noexcept
 bool UploadProgram::isRunning() const noexcept
 {
     return WaitForSingleObject(processHandle_.get(), 0) == WAIT_TIMEOUT;
+}
+
+DWORD UploadProgram::waitForExitCode() const
+{
+    DWORD code = 0;
+    if (WaitForSingleObject(processHandle_.get(), 20000) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(processHandle_.get(), &code)) {
+        throw std::runtime_error("the program does not end");
+    }
+    return code;
 }
 
 HWND UploadProgram::focusedWindow() const noexcept

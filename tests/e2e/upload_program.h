@@ -19,6 +19,8 @@ namespace zelk_test {
 struct ProgramSetup {
     // Runs the program where it stands, if set, instead of a copy in a folder of its own.
     std::filesystem::path programFolder;
+    // The build of the program that is copied there.
+    std::filesystem::path program = buildOutputFolder() / L"zelk-upload.exe";
     // Copied beside the program as zelk.DLL; none if empty.
     std::filesystem::path libraryBesideProgram = buildOutputFolder() / L"test-zelk-scripted.dll";
     // The folder the program starts in; the program's own if empty.
@@ -33,6 +35,10 @@ struct ProgramSetup {
     unsigned libraryCountsHandlesEvery = 0;
     // Tells the scripted library to tell Form1 that the dpi has changed to this value.
     unsigned libraryChangesDpiTo = 0;
+    // Tells the scripted library to unmask floating-point exceptions at every call.
+    bool libraryUnmasksFloatingPoint = false;
+    // Tells the scripted library to fail in this way of kCrashVariable's at every call.
+    std::wstring libraryCrash;
 };
 
 struct MessageBoxView {
@@ -63,6 +69,8 @@ public:
     [[nodiscard]] DWORD processId() const noexcept { return process_.dwProcessId; }
     [[nodiscard]] const std::filesystem::path& folder() const noexcept { return folder_.path(); }
     [[nodiscard]] bool isRunning() const noexcept;
+    // Waits for the program to end and returns its exit code; throws if it does not end.
+    [[nodiscard]] DWORD waitForExitCode() const;
     [[nodiscard]] HWND focusedWindow() const noexcept;
 
     [[nodiscard]] std::wstring text(app::ControlId id) const;

@@ -3,11 +3,16 @@
 #include "app/form1_controls.h"
 #include "tests/support/library_record.h"
 #include "upload/zelk_library.h"
+#include "win32/floating_point_control.h"
 
+#include <objbase.h>
 #include <windows.h>
 
+#include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -144,6 +149,89 @@ void changeDpi(UINT dpi)
     record(LibraryEventKind::DpiChanged, {heights.begin(), heights.end()});
 }
 
+std::string apartment()
+{
+    APTTYPE type{};
+    APTTYPEQUALIFIER qualifier{};
+    if (FAILED(CoGetApartmentType(&type, &qualifier))) {
+        return "none";
+    }
+    switch (type) {
+    case APTTYPE_STA:
+    case APTTYPE_MAINSTA: // the first single-threaded apartment of the process
+        return "STA";
+    case APTTYPE_MTA:
+        return "MTA";
+    default:
+        return "NA";
+    }
+}
+
+std::string hex(unsigned long value)
+{
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "%lX", value);
+    return text;
+}
+
+void unmaskFloatingPointExceptions()
+{
+    constexpr std::uint16_t kX87Masks = 0x01 | 0x04 | 0x08;   // invalid, zero-divide, overflow
+    constexpr std::uint32_t kSseMasks = 0x0080 | 0x0200 | 0x0400;
+    win32::FloatingPointControl state = win32::FloatingPointControl::current();
+    state.x87ControlWord = static_cast<std::uint16_t>(state.x87ControlWord & ~kX87Masks);
+    state.mxcsr &= ~kSseMasks;
+    state.apply();
+}
+
+// Recurses until the stack runs out; the volatile array keeps each frame from being optimised away.
+unsigned overflowStack(unsigned depth)
+{
+    volatile char frame[256] = {};
+    frame[depth % sizeof frame] = static_cast<char>(depth);
+    // No stack is deep enough to reach the end.
+    return depth == UINT_MAX ? 0 : overflowStack(depth + 1) + frame[0];
+}
+
+void writeThroughNull()
+{
+    *static_cast<volatile int*>(nullptr) = 1;
+}
+
+DWORD WINAPI crashLater(void* inProgram)
+{
+    const HANDLE now = OpenEventW(SYNCHRONIZE, FALSE, zelk_test::kCrashNowEvent);
+    WaitForSingleObject(now, INFINITE);
+    if (inProgram != nullptr) {
+        // The program's image header, which is not code: the program's module takes the crash.
+        reinterpret_cast<void (*)()>(reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr)))();
+    }
+    writeThroughNull();
+    return 0;
+}
+
+void crashAsTold(const std::wstring& how)
+{
+    if (how == zelk_test::kCrashByNullWrite) {
+        writeThroughNull();
+    } else if (how == zelk_test::kCrashByNullCall) {
+        void (*volatile nowhere)() = nullptr;
+        nowhere();
+    } else if (how == zelk_test::kCrashByStackOverflow) {
+        overflowStack(0);
+    } else if (how == zelk_test::kCrashByForeignException) {
+        RaiseException(zelk_test::kVisualCppExceptionCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    } else if (how == zelk_test::kCrashHandledInside) {
+        try {
+            throw std::runtime_error("handled by the library itself");
+        } catch (const std::runtime_error&) {
+        }
+    } else if (how == zelk_test::kCrashOnLibraryThread || how == zelk_test::kCrashInProgramOnLibraryThread) {
+        void* const inProgram = how == zelk_test::kCrashInProgramOnLibraryThread ? GetModuleHandleW(nullptr) : nullptr;
+        CloseHandle(CreateThread(nullptr, 0, crashLater, inProgram, 0, nullptr));
+    }
+}
+
 std::string modulePath()
 {
     char path[MAX_PATH] = {};
@@ -164,7 +252,21 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     return TRUE;
 }
 
-extern "C" void __stdcall SendZELK(char* adif, char* callsign, char* password, char* reply)
+// Built stdcall and exported by the undecorated name as the program expects, unless the build
+// asks for one of the other ways that libraries of this kind come.
+#if defined(ZELK_TEST_CDECL_ENTRY)
+#define ZELK_TEST_ENTRY_CONVENTION __cdecl
+#else
+#define ZELK_TEST_ENTRY_CONVENTION __stdcall
+#endif
+#if defined(ZELK_TEST_EXPORT_ENTRY)
+#define ZELK_TEST_ENTRY_EXPORT __declspec(dllexport)
+#else
+#define ZELK_TEST_ENTRY_EXPORT
+#endif
+
+extern "C" ZELK_TEST_ENTRY_EXPORT void ZELK_TEST_ENTRY_CONVENTION SendZELK(char* adif, char* callsign, char* password,
+                                                                          char* reply)
 {
     const std::wstring delay = environmentValue(zelk_test::kDelayVariable);
     if (!delay.empty()) {
@@ -172,10 +274,15 @@ extern "C" void __stdcall SendZELK(char* adif, char* callsign, char* password, c
     }
     static unsigned calls = 0;
     const bool waitCursor = GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
+    const win32::FloatingPointControl floatingPoint = win32::FloatingPointControl::current();
     record(LibraryEventKind::Called,
            {adif, callsign, password, std::string_view(reply, kReplyCapacity),
             waitCursor ? zelk_test::kWaitCursorShown : zelk_test::kOtherCursorShown,
-            handleCountAtCall(++calls)});
+            handleCountAtCall(++calls), apartment(), hex(floatingPoint.x87ControlWord), hex(floatingPoint.mxcsr)});
+    if (!environmentValue(zelk_test::kUnmaskFloatingPointVariable).empty()) {
+        unmaskFloatingPointExceptions();
+    }
+    crashAsTold(environmentValue(zelk_test::kCrashVariable));
 
     if (!environmentValue(zelk_test::kScribbleVariable).empty()) {
         for (char* text : {adif, callsign, password}) {
@@ -189,8 +296,11 @@ extern "C" void __stdcall SendZELK(char* adif, char* callsign, char* password, c
     const std::wstring replyFile = environmentValue(zelk_test::kReplyVariable);
     if (!replyFile.empty()) {
         const std::string bytes = fileBytes(replyFile);
-        std::memcpy(reply, bytes.data(), bytes.size() < kReplyCapacity ? bytes.size() : kReplyCapacity);
+        // Whole, as a careless library copies a reply longer than the buffer.
+        std::memcpy(reply, bytes.data(), bytes.size());
     }
 }
 
+#if !defined(ZELK_TEST_CDECL_ENTRY)
 static_assert(std::is_same_v<decltype(&SendZELK), upload::SendZelkEntry>);
+#endif

@@ -12,13 +12,24 @@ namespace zelk_test {
 enum class LibraryEventKind : char {
     Loaded = 'L',   // fields: the library's own path
     Unloaded = 'U', // freed by the program, not at process end
-    Called = 'C',   // fields: adif, callsign, password, reply buffer, cursor, handle count
+    Called = 'C',   // fields: adif, callsign, password, reply buffer, cursor, handle count, apartment,
+                    // x87 control word, MXCSR
     DpiChanged = 'D', // fields: the log box's font height and the message font's, before and after
 };
 
 // The Called event's fields. The first three hold the bytes before their NUL; the reply buffer
 // holds all 1001 bytes as the library found them.
-enum CallField : std::size_t { kAdif, kCallsign, kPassword, kReplyBuffer, kCursor, kHandleCount };
+enum CallField : std::size_t {
+    kAdif,
+    kCallsign,
+    kPassword,
+    kReplyBuffer,
+    kCursor,
+    kHandleCount,
+    kApartment,      // "STA", "MTA", "NA" or "none": the COM apartment of the caller
+    kX87ControlWord, // the caller's floating-point control state, in hex
+    kMxcsr,
+};
 
 // The cursor field: whether the wait cursor was showing while the library ran.
 inline constexpr char kWaitCursorShown[] = "wait";
@@ -41,5 +52,23 @@ inline constexpr wchar_t kCountHandlesVariable[] = L"ZELK_TEST_COUNT_HANDLES_EVE
 // suggests the rectangle kSuggestedRectAfterDpiChange for it.
 inline constexpr wchar_t kChangeDpiVariable[] = L"ZELK_TEST_CHANGE_DPI";
 inline constexpr long kSuggestedRectAfterDpiChange[] = {40, 30, 40 + 1100, 30 + 330};
+// Unmasks the invalid-operation, zero-divide and overflow exceptions in the x87 control word and
+// in MXCSR at every call, and leaves them so, as some language runtimes do.
+inline constexpr wchar_t kUnmaskFloatingPointVariable[] = L"ZELK_TEST_UNMASK_FLOATING_POINT";
+// Makes the library fail in one of the ways below.
+inline constexpr wchar_t kCrashVariable[] = L"ZELK_TEST_CRASH";
+inline constexpr wchar_t kCrashByNullWrite[] = L"null-write";
+inline constexpr wchar_t kCrashByNullCall[] = L"null-call";
+inline constexpr wchar_t kCrashByStackOverflow[] = L"stack-overflow";
+inline constexpr wchar_t kCrashByForeignException[] = L"foreign-exception";
+// Throws a C++ exception and catches it itself: nothing must show of it.
+inline constexpr wchar_t kCrashHandledInside[] = L"handled-exception";
+// The call returns; a thread of the library's then writes through a null pointer, or runs the
+// program's image as code, once the test sets kCrashNowEvent.
+inline constexpr wchar_t kCrashOnLibraryThread[] = L"library-thread";
+inline constexpr wchar_t kCrashInProgramOnLibraryThread[] = L"program-thread";
+inline constexpr wchar_t kCrashNowEvent[] = L"ZelkTestCrashNow";
+// The code of the foreign exception: Visual C++'s own, which a library of it raises for a throw.
+inline constexpr unsigned long kVisualCppExceptionCode = 0xE06D7363;
 
 } // namespace zelk_test

@@ -19,6 +19,12 @@ std::filesystem::path standInLibrary()
     return buildOutputFolder().parent_path() / L"standin" / L"zelk.dll";
 }
 
+bool runsUnderWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 TempFolder::TempFolder()
 {
     static unsigned serial = 0;

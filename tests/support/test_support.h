@@ -17,6 +17,9 @@ std::filesystem::path buildOutputFolder();
 // The stand-in library, which is built apart from the program.
 std::filesystem::path standInLibrary();
 
+// Whether the tests run under Wine rather than on Windows.
+bool runsUnderWine();
+
 // A fresh folder under the temporary folder, removed with everything in it at the end.
 class TempFolder {
 public:

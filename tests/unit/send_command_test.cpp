@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <objbase.h>
+
 #include <array>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -99,3 +102,27 @@ TEST_F(SendCommandTest, RunningOutOfMemoryIsShownAndTheLibraryIsNotTouched)
 }
 
 } // namespace
+
+TEST_F(SendCommandTest, AThreadThatCannotEnterASingleThreadedApartmentFailsThePressUntilItCan)
+{
+    zelk_test::writeFile(reply, std::string("accepted\0", 9));
+    // A thread of its own, for the test's thread is in the apartment of an earlier test's press.
+    std::thread([this] {
+        ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        upload::ZelkLibrary library((buildOutputFolder() / L"test-zelk-scripted.dll").wstring());
+        upload::sendToZelk(form, library);
+        CoUninitialize();
+        upload::sendToZelk(form, library);
+        CoUninitialize();
+    }).join();
+
+    ASSERT_EQ(form.shown.size(), 2U);
+    EXPECT_EQ(form.shown[0].kind, MessageKind::Failure);
+    EXPECT_NE(form.shown[0].text.find(L"could not prepare its thread for the upload library (COM)"), std::wstring::npos)
+        << form.shown[0].text;
+    EXPECT_NE(form.shown[0].text.find(L"(error 0x80010106)"), std::wstring::npos) << form.shown[0].text;
+    EXPECT_EQ(form.shown[1].text, L"accepted");
+    const auto calls = zelk_test::libraryCalls(zelk_test::readLibraryEvents(record));
+    ASSERT_EQ(calls.size(), 1U);
+    EXPECT_EQ(calls[0].fields[zelk_test::kApartment], "STA");
+}

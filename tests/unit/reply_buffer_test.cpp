@@ -1,0 +1,65 @@
+// The guarded reply buffer: what the library sees, and how far past it a library wrote.
+
+#include "upload/reply_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using upload::ReplyBuffer;
+
+const std::string kFreshBuffer = std::string(upload::kReplyLength, ' ') + '\0';
+
+TEST(ReplyBufferTest, HoldsSpacesAndANulAtEveryPrepare)
+{
+    ReplyBuffer buffer;
+    char* reply = buffer.prepare();
+    EXPECT_EQ(std::string(reply, kFreshBuffer.size()), kFreshBuffer);
+    std::memset(reply, 'x', kFreshBuffer.size());
+    EXPECT_EQ(buffer.takeBytesWrittenPast(), 0U) << "the NUL is the library's to overwrite";
+    EXPECT_EQ(std::string(buffer.prepare(), kFreshBuffer.size()), kFreshBuffer);
+}
+
+struct Overrun {
+    std::size_t offsetPastBuffer;
+    std::size_t length;
+    std::size_t counted;
+};
+
+class ReplyBufferOverrunTest : public ::testing::TestWithParam<Overrun> {};
+
+TEST_P(ReplyBufferOverrunTest, CountsToTheLastByteChangedAndIsWholeAgainAfterwards)
+{
+    ReplyBuffer buffer;
+    for (int round = 0; round < 2; ++round) {
+        char* const pastBuffer = buffer.prepare() + kFreshBuffer.size();
+        std::memset(pastBuffer + GetParam().offsetPastBuffer, 0, GetParam().length);
+        EXPECT_EQ(buffer.takeBytesWrittenPast(), GetParam().counted) << "round " << round;
+        EXPECT_EQ(buffer.takeBytesWrittenPast(), 0U) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, ReplyBufferOverrunTest,
+                         ::testing::Values(Overrun{0, 1, 1}, Overrun{0, 4000, 4000},
+                                           // Only the far end of a page, and across pages.
+                                           Overrun{9000, 1, 9001}, Overrun{3000, 6000, 9000},
+                                           Overrun{0, ReplyBuffer::kSlackLength, ReplyBuffer::kSlackLength},
+                                           Overrun{ReplyBuffer::kSlackLength - 1, 1, ReplyBuffer::kSlackLength}));
+
+TEST(ReplyBufferTest, BehindTheSlackLiesAPageThatCannotBeTouched)
+{
+    ReplyBuffer buffer;
+    const char* const end = buffer.prepare() + kFreshBuffer.size() + ReplyBuffer::kSlackLength;
+    MEMORY_BASIC_INFORMATION guard{};
+    ASSERT_NE(VirtualQuery(end, &guard, sizeof guard), 0U);
+    EXPECT_TRUE(guard.State != MEM_COMMIT || guard.Protect == PAGE_NOACCESS)
+        << "state " << guard.State << ", protection " << guard.Protect;
+    MEMORY_BASIC_INFORMATION slack{};
+    ASSERT_NE(VirtualQuery(end - 1, &slack, sizeof slack), 0U);
+    EXPECT_EQ(slack.Protect, static_cast<DWORD>(PAGE_READWRITE));
+}
+
+} // namespace
