@@ -1,8 +1,11 @@
 #include "app/form1.h"
 
+#include "app/log_file.h"
 #include "app/version.h"
-#include "app/whole_paste.h"
+#include "win32/dropped_files.h"
+#include "win32/error_text.h"
 
+#include <new>
 #include <system_error>
 
 namespace app {
@@ -11,6 +14,8 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"ZelkUpload.Form1";
 constexpr wchar_t kCaption[] = L"Form1";
 constexpr wchar_t kAppName[] = L"" ZELK_APP_NAME;
+// WM_COPYGLOBALDATA, which carries a drop between processes; no header names it.
+constexpr UINT kCopyGlobalData = 0x0049;
 
 ControlId boxControl(upload::Box box) noexcept
 {
@@ -79,6 +84,10 @@ Form1::Form1(HINSTANCE instance)
     if (CreateWindowExW(kForm1ExStyle, kWindowClass, kCaption, kForm1Style, CW_USEDEFAULT,
                         CW_USEDEFAULT, frame.cx, frame.cy, nullptr, nullptr, instance, this) == nullptr) {
         throwLastError("CreateWindowEx");
+    }
+    // An elevated program still takes drops from a file manager that is not.
+    for (const UINT message : {UINT{WM_DROPFILES}, UINT{WM_COPYDATA}, kCopyGlobalData}) {
+        ChangeWindowMessageFilterEx(window_.get(), message, MSGFLT_ALLOW, nullptr);
     }
     const UINT dpi = GetDpiForWindow(window_.get());
     font_ = messageFont(dpi);
@@ -153,6 +162,9 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DPICHANGED:
         onDpiChanged(wParam, lParam);
         return 0;
+    case WM_DROPFILES:
+        onDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -186,7 +198,7 @@ void Form1::createControls(UINT dpi)
     }
     // Common Controls 6 masks with a dot; the window shows asterisks.
     SendMessageW(control(ControlId::txtPassword), EM_SETPASSWORDCHAR, L'*', 0);
-    pasteWhole(control(ControlId::txtADIF));
+    pasteWhole(control(ControlId::txtADIF), *this);
     focusedControl_ = control(ControlId::txtADIF);
 }
 
@@ -239,6 +251,39 @@ void Form1::onDpiChanged(WPARAM wParam, LPARAM lParam)
     const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
     SetWindowPos(window_.get(), nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Form1::onDropFiles(HDROP drop) noexcept
+{
+    try {
+        const std::vector<std::wstring> paths = win32::droppedFilePaths(drop);
+        win32::finishDrop(drop);
+        openLog(paths);
+    } catch (const std::system_error& error) {
+        win32::finishDrop(drop);
+        const std::wstring text = L"The dropped files could not be read.\n\n" +
+                                  win32::errorText(static_cast<DWORD>(error.code().value()));
+        showMessage(text.c_str(), upload::MessageKind::Failure);
+    } catch (const std::bad_alloc&) {
+        win32::finishDrop(drop);
+        showMessage(L"There is not enough memory to take the dropped files.", upload::MessageKind::Failure);
+    }
+}
+
+void Form1::openPastedFiles(const std::vector<std::wstring>& paths) noexcept
+{
+    openLog(paths);
+}
+
+void Form1::openLog(const std::vector<std::wstring>& paths) noexcept
+{
+    try {
+        if (const std::optional<std::wstring> failure = openLogFile(control(ControlId::txtADIF), paths)) {
+            showMessage(failure->c_str(), upload::MessageKind::Failure);
+        }
+    } catch (const std::bad_alloc&) {
+        showMessage(L"There is not enough memory to open the log.", upload::MessageKind::Failure);
+    }
 }
 
 HWND Form1::control(ControlId id) const noexcept

@@ -1,18 +1,23 @@
 #pragma once
 
 #include "app/form1_controls.h"
+#include "app/whole_paste.h"
 #include "upload/send_command.h"
 #include "upload/zelk_library.h"
 #include "win32/unique_handle.h"
 
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include <array>
+#include <string>
+#include <vector>
 
 namespace app {
 
 // The program's one window: three boxes, their labels, and the button that sends them.
-class Form1 final : public upload::UploadForm {
+class Form1 final : public upload::UploadForm, private PastedFilesTarget {
 public:
     // Creates the window and its controls, hidden; throws std::system_error if it cannot.
     explicit Form1(HINSTANCE instance);
@@ -37,6 +42,10 @@ private:
     void onCommand(WPARAM wParam);
     void onActivate(WPARAM wParam);
     void onDpiChanged(WPARAM wParam, LPARAM lParam);
+    void onDropFiles(HDROP drop) noexcept;
+    void openPastedFiles(const std::vector<std::wstring>& paths) noexcept override;
+    // Shows what failed in a message box and leaves everything as it was.
+    void openLog(const std::vector<std::wstring>& paths) noexcept;
 
     [[nodiscard]] HWND control(ControlId id) const noexcept;
 

@@ -63,7 +63,8 @@ inline constexpr wchar_t kSampleAdif[] =
 
 inline constexpr TwipsRect kForm1ClientTwips{0, 0, 10500, 2880};
 inline constexpr DWORD kForm1Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-inline constexpr DWORD kForm1ExStyle = 0;
+// Files dropped from a file manager anywhere on Form1 open in the log box.
+inline constexpr DWORD kForm1ExStyle = WS_EX_ACCEPTFILES;
 
 // Form1's controls in tab order.
 inline constexpr std::array kForm1Controls{

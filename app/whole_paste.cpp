@@ -1,6 +1,10 @@
 #include "app/whole_paste.h"
 
+#include "win32/dropped_files.h"
+
 #include <commctrl.h>
+
+#include <exception>
 
 namespace app {
 namespace {
@@ -64,12 +68,42 @@ bool replaceSelectionWithClipboardText(HWND edit) noexcept
     return true;
 }
 
+// Empty when the clipboard holds no copied files or cannot be read.
+std::vector<std::wstring> clipboardFiles(HWND edit) noexcept
+{
+    if (!IsClipboardFormatAvailable(CF_HDROP)) {
+        return {};
+    }
+    const OpenClipboardScope clipboard(edit);
+    const HANDLE files = clipboard ? GetClipboardData(CF_HDROP) : nullptr;
+    try {
+        return files != nullptr ? win32::droppedFilePaths(static_cast<HDROP>(files)) : std::vector<std::wstring>{};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// False when the clipboard holds neither text nor files; the edit's own paste then runs.
+bool paste(HWND edit, PastedFilesTarget& filesTarget) noexcept
+{
+    if (replaceSelectionWithClipboardText(edit)) {
+        return true;
+    }
+    const std::vector<std::wstring> files = clipboardFiles(edit);
+    if (files.empty()) {
+        return false;
+    }
+    // Handed over once the clipboard is closed again: opening them may take a while.
+    filesTarget.openPastedFiles(files);
+    return true;
+}
+
 LRESULT CALLBACK pasteWholeProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR, DWORD_PTR)
+                                     UINT_PTR, DWORD_PTR filesTarget)
 {
     switch (message) {
     case WM_PASTE:
-        if (replaceSelectionWithClipboardText(edit)) {
+        if (paste(edit, *reinterpret_cast<PastedFilesTarget*>(filesTarget))) {
             return 0;
         }
         break;
@@ -84,9 +118,9 @@ LRESULT CALLBACK pasteWholeProcedure(HWND edit, UINT message, WPARAM wParam, LPA
 
 } // namespace
 
-void pasteWhole(HWND edit) noexcept
+void pasteWhole(HWND edit, PastedFilesTarget& filesTarget) noexcept
 {
-    SetWindowSubclass(edit, pasteWholeProcedure, kSubclassId, 0);
+    SetWindowSubclass(edit, pasteWholeProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(&filesTarget));
 }
 
 } // namespace app

@@ -1,10 +1,13 @@
 // Benchmarks of start-up, the send path and its memory, each against the platform's own floor in
 // the same run. It prints figures and never fails on a slow machine.
 
+#include "app/form1_controls.h"
+#include "app/log_file.h"
 #include "upload/library_arguments.h"
 #include "upload/send_command.h"
 #include "upload/zelk_library.h"
 #include "tests/support/linux_process.h"
+#include "tests/support/test_support.h"
 #include "win32/unique_handle.h"
 
 #include <windows.h>
@@ -71,7 +74,7 @@ double startUpMilliseconds(const std::filesystem::path& program)
 // drifts by a fifth or more between runs, so only ratios within a round are compared.
 void benchmarkStartUp()
 {
-    constexpr int kRounds = 20;
+    constexpr int kRounds = 30;
     const std::filesystem::path programs[] = {ownFolder() / L"zelk-upload.exe", ownFolder() / L"bare-form1.exe",
                                               ownFolder() / L"bare-window.exe"};
     for (const auto& program : programs) {
@@ -214,6 +217,46 @@ void benchmarkSendPath()
     }
 }
 
+// --- A dropped log ------------------------------------------------------------------------
+
+// Reading the file, one decoding and setting a box's text of the same length, alone.
+void dropFloor(HWND box, const std::filesystem::path& path)
+{
+    const win32::UniqueKernelHandle file(
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(path)), '\0');
+    DWORD read = 0;
+    ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+    const int byteLength = static_cast<int>(bytes.size());
+    std::wstring text(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), byteLength, nullptr, 0)),
+                      L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), byteLength, text.data(), static_cast<int>(text.size()));
+    SetWindowTextW(box, text.c_str());
+}
+
+void benchmarkLogDrop()
+{
+    BenchForm form;
+    const HWND box = form.box(0);
+    const zelk_test::TempFolder folder;
+    const auto path = folder.path() / L"log.adi";
+    const std::wstring log = adifOfLength(10'000'000U);
+    zelk_test::writeFile(path, std::string(log.begin(), log.end()));
+    std::vector<double> drop;
+    std::vector<double> floor;
+    // Setting a box's text of 10 million characters takes Wine seconds, so few rounds.
+    for (int round = 0; round < 5; ++round) {
+        // Each starts from the sample, as a first drop does.
+        SetWindowTextW(box, app::kSampleAdif);
+        drop.push_back(millisecondsOf([&] { app::openLogFile(box, {path.wstring()}); }));
+        SetWindowTextW(box, app::kSampleAdif);
+        floor.push_back(millisecondsOf([&] { dropFloor(box, path); }));
+    }
+    std::printf("| a dropped log of %zu characters in the box | %.3f ms | %.3f ms (read, decode, set the text) | %.2f | "
+                "at most 1.5 |\n",
+                log.size(), median(drop), median(floor), median(drop) / median(floor));
+}
+
 constexpr wchar_t kMemoryMode[] = L"--memory";
 
 // Run in a process of its own, so that no earlier press has left the heap grown: peak resident
@@ -268,6 +311,7 @@ int wmain(int argc, wchar_t** argv)
     std::fflush(stdout);
     benchmarkStartUp();
     benchmarkSendPath();
+    benchmarkLogDrop();
     std::fflush(stdout);
     benchmarkMemory();
     reportSize();

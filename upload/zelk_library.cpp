@@ -77,16 +77,12 @@ SendZelkEntry findEntry(HMODULE module) noexcept
 }
 
 // Libraries written for hosts whose window thread was always in a single-threaded apartment use
-// COM without initialising it. COM is loaded only now, for it takes longer to load than the
-// rest of the start-up.
+// COM without initialising it. COM is loaded only now: it takes longer to load than the rest of
+// the start-up.
 void enterSingleThreadedApartment()
 {
     const wchar_t* failure = L"The program could not prepare its thread for the upload library (COM).";
-    const HMODULE ole = LoadLibraryExW(L"ole32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (ole == nullptr) {
-        throw SendFailure(failure, GetLastError());
-    }
-    const auto coInitializeEx = win32::exportedFunction<decltype(&CoInitializeEx)>(ole, "CoInitializeEx");
+    const auto coInitializeEx = win32::systemFunction<decltype(&CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
     if (coInitializeEx == nullptr) {
         throw SendFailure(failure, GetLastError());
     }

@@ -13,4 +13,14 @@ Function exportedFunction(HMODULE module, const char* name) noexcept
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
+// The function that a library of the system's exports by the name, loaded from the system folder
+// only and kept loaded; null, with the reason in GetLastError, if it cannot be had. For libraries
+// that take long to load and are needed late, if ever.
+template <typename Function>
+Function systemFunction(const wchar_t* library, const char* name) noexcept
+{
+    const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return module != nullptr ? exportedFunction<Function>(module, name) : nullptr;
+}
+
 } // namespace win32

@@ -89,15 +89,12 @@ TEST_P(CrashReportTest, ExplainsTheCrashThenEndsWithItsCode)
     if (GetParam().replyLength > 0) {
         program.setLibraryReply(alphabetOfLength(GetParam().replyLength));
     }
-    const HANDLE crashNow = CreateEventW(nullptr, TRUE, FALSE, kCrashNowEvent);
-    const win32::UniqueKernelHandle crashNowOwner(crashNow);
-
     program.press();
     MessageBoxView box = program.waitForMessageBox();
     if (!box.showsIcon) {
         // The library's call returned; its thread crashes once the reply is dismissed.
         program.dismiss(box);
-        SetEvent(crashNow);
+        program.letLibraryThreadGo();
         box = program.waitForMessageBox();
     }
     EXPECT_EQ(box.caption, L"Zelk Upload");

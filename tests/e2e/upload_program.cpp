@@ -77,8 +77,12 @@ void setClipboardText(const std::wstring& text)
 
 } // namespace
 
-UploadProgram::UploadProgram(ProgramSetup setup) : record_(folder() / L"record.bin"), reply_(folder() / L"reply.bin")
+UploadProgram::UploadProgram(ProgramSetup setup)
+    : record_(folder() / L"record.bin"), reply_(folder() / L"reply.bin"), dropList_(folder() / L"drop-list.txt"),
+      libraryThreadGo_(CreateEventW(nullptr, TRUE, FALSE, kLibraryThreadGoEvent))
 {
+    // A program of an earlier test may have left it set.
+    ResetEvent(libraryThreadGo_.get());
     const auto program = (setup.programFolder.empty() ? folder() : setup.programFolder) / L"zelk-upload.exe";
     if (setup.programFolder.empty()) {
         std::filesystem::copy_file(setup.program, program);
@@ -103,6 +107,7 @@ UploadProgram::UploadProgram(ProgramSetup setup) : record_(folder() / L"record.b
     const ScopedEnvironmentVariable changeDpi(kChangeDpiVariable, numberOrEmpty(setup.libraryChangesDpiTo));
     const ScopedEnvironmentVariable unmask(kUnmaskFloatingPointVariable, setup.libraryUnmasksFloatingPoint ? L"1" : L"");
     const ScopedEnvironmentVariable crash(kCrashVariable, setup.libraryCrash);
+    const ScopedEnvironmentVariable drop(kDropListVariable, dropList_.wstring());
 
     const std::filesystem::path workingFolder = setup.workingFolder.empty() ? folder() : setup.workingFolder;
     STARTUPINFOW startup{};
@@ -196,6 +201,26 @@ void UploadProgram::paste(app::ControlId id, const std::wstring& text) const
 void UploadProgram::setLibraryReply(std::string_view bytes) const
 {
     writeFile(reply_, bytes);
+}
+
+void UploadProgram::letLibraryThreadGo() const
+{
+    SetEvent(libraryThreadGo_.get());
+}
+
+void UploadProgram::dropFromInside(const std::vector<std::filesystem::path>& paths) const
+{
+    std::string list;
+    for (const std::filesystem::path& path : paths) {
+        const std::u8string utf8 = path.u8string();
+        list.append(utf8.begin(), utf8.end());
+        list.push_back('\n');
+    }
+    writeFile(dropList_, list);
+    ResetEvent(libraryThreadGo_.get());
+    pressAndReadReply();
+    writeFile(dropList_, "");
+    letLibraryThreadGo();
 }
 
 void UploadProgram::placeLibrary(const std::filesystem::path& library) const

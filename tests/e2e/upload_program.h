@@ -80,6 +80,12 @@ public:
 
     // The bytes the scripted library writes into its reply buffer at the next calls.
     void setLibraryReply(std::string_view bytes) const;
+    // Lets a thread that the scripted library started at a call act: crash, or drop files.
+    void letLibraryThreadGo() const;
+    // Drops the files on Form1 from inside its process, with a real HDROP as a file manager
+    // makes it: a press lets the scripted library in, and once its reply is dismissed, the
+    // library's thread posts the drop. Returns without waiting for the drop to be taken.
+    void dropFromInside(const std::vector<std::filesystem::path>& paths) const;
     // Places a library beside the program as zelk.DLL.
     void placeLibrary(const std::filesystem::path& library) const;
 
@@ -101,6 +107,8 @@ private:
     TempFolder folder_;
     std::filesystem::path record_;
     std::filesystem::path reply_;
+    std::filesystem::path dropList_;
+    win32::UniqueKernelHandle libraryThreadGo_;
     PROCESS_INFORMATION process_{};
     win32::UniqueKernelHandle processHandle_;
     win32::UniqueKernelHandle threadHandle_;

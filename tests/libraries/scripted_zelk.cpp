@@ -6,12 +6,14 @@
 #include "win32/floating_point_control.h"
 
 #include <objbase.h>
+#include <shlobj.h>
 #include <windows.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -198,10 +200,17 @@ void writeThroughNull()
     *static_cast<volatile int*>(nullptr) = 1;
 }
 
+// Until the test says go; the event is the test's, and outlives this process.
+void waitForTheTest()
+{
+    const HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, zelk_test::kLibraryThreadGoEvent);
+    WaitForSingleObject(go, INFINITE);
+    CloseHandle(go);
+}
+
 DWORD WINAPI crashLater(void* inProgram)
 {
-    const HANDLE now = OpenEventW(SYNCHRONIZE, FALSE, zelk_test::kCrashNowEvent);
-    WaitForSingleObject(now, INFINITE);
+    waitForTheTest();
     if (inProgram != nullptr) {
         // The program's image header, which is not code: the program's module takes the crash.
         reinterpret_cast<void (*)()>(reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr)))();
@@ -229,6 +238,59 @@ void crashAsTold(const std::wstring& how)
     } else if (how == zelk_test::kCrashOnLibraryThread || how == zelk_test::kCrashInProgramOnLibraryThread) {
         void* const inProgram = how == zelk_test::kCrashInProgramOnLibraryThread ? GetModuleHandleW(nullptr) : nullptr;
         CloseHandle(CreateThread(nullptr, 0, crashLater, inProgram, 0, nullptr));
+    }
+}
+
+struct Drop {
+    HWND form;
+    std::vector<std::wstring> paths;
+};
+
+// A drop as a file manager makes it: a DROPFILES header and the paths, each ended by a NUL, with
+// one more NUL behind the last.
+HGLOBAL dropOf(const std::vector<std::wstring>& paths)
+{
+    std::wstring list;
+    for (const std::wstring& path : paths) {
+        list += path;
+        list.push_back(L'\0');
+    }
+    list.push_back(L'\0');
+    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    std::memcpy(header + 1, list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    return memory;
+}
+
+DWORD WINAPI dropLater(void* parameter)
+{
+    const std::unique_ptr<Drop> drop(static_cast<Drop*>(parameter));
+    waitForTheTest();
+    // The program owns the drop from here and gives it back with DragFinish.
+    PostMessageW(drop->form, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(drop->paths)), 0);
+    return 0;
+}
+
+void dropAsTold(const std::wstring& listFile)
+{
+    const std::string list = fileBytes(listFile);
+    auto drop = std::make_unique<Drop>(Drop{form1(), {}});
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find('\n', start);
+        end = end == std::string::npos ? list.size() : end;
+        std::wstring path(end - start, L'\0');
+        path.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, list.data() + start,
+                                                                  static_cast<int>(end - start), path.data(),
+                                                                  static_cast<int>(path.size()))));
+        drop->paths.push_back(path);
+        start = end + 1;
+    }
+    if (!drop->paths.empty()) {
+        CloseHandle(CreateThread(nullptr, 0, dropLater, drop.release(), 0, nullptr));
     }
 }
 
@@ -283,6 +345,9 @@ extern "C" ZELK_TEST_ENTRY_EXPORT void ZELK_TEST_ENTRY_CONVENTION SendZELK(char*
         unmaskFloatingPointExceptions();
     }
     crashAsTold(environmentValue(zelk_test::kCrashVariable));
+    if (const std::wstring dropList = environmentValue(zelk_test::kDropListVariable); !dropList.empty()) {
+        dropAsTold(dropList);
+    }
 
     if (!environmentValue(zelk_test::kScribbleVariable).empty()) {
         for (char* text : {adif, callsign, password}) {

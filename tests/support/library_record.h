@@ -64,10 +64,15 @@ inline constexpr wchar_t kCrashByForeignException[] = L"foreign-exception";
 // Throws a C++ exception and catches it itself: nothing must show of it.
 inline constexpr wchar_t kCrashHandledInside[] = L"handled-exception";
 // The call returns; a thread of the library's then writes through a null pointer, or runs the
-// program's image as code, once the test sets kCrashNowEvent.
+// program's image as code, once the test sets kLibraryThreadGoEvent.
 inline constexpr wchar_t kCrashOnLibraryThread[] = L"library-thread";
 inline constexpr wchar_t kCrashInProgramOnLibraryThread[] = L"program-thread";
-inline constexpr wchar_t kCrashNowEvent[] = L"ZelkTestCrashNow";
+// What a test sets when the library's thread is to act, once the call has returned.
+inline constexpr wchar_t kLibraryThreadGoEvent[] = L"ZelkTestLibraryThreadGo";
+// A file of paths, in UTF-8, one a line: if it holds any, the call returns and a thread of the
+// library's then drops them on Form1, with WM_DROPFILES and a real HDROP, once the test sets
+// kLibraryThreadGoEvent.
+inline constexpr wchar_t kDropListVariable[] = L"ZELK_TEST_DROP_LIST";
 // The code of the foreign exception: Visual C++'s own, which a library of it raises for a throw.
 inline constexpr unsigned long kVisualCppExceptionCode = 0xE06D7363;
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+// Puts the text of the one file named, dropped on Form1 or pasted as a copied file, into the log
+// box in place of its text: as one edit that Ctrl+Z takes back, with the caret and the view at
+// its start. Where there is not one file, or it cannot be read as text, returns what to tell the
+// user instead, and the box keeps its text.
+std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstring>& paths);
+
+} // namespace app

@@ -1,0 +1,211 @@
+// A log opened by dropping its file on Form1, or by pasting a file copied in a file manager: how
+// its text is decoded, what Ctrl+Z does, and which files are refused with the box unchanged.
+
+#include "tests/e2e/upload_program.h"
+
+#include <gtest/gtest.h>
+
+#include <shlobj.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace zelk_test {
+namespace {
+
+using app::ControlId;
+
+const std::wstring kTypedLog = L"<CALL:4>Q1AB <EOR>";
+// Q7ÄRB worked on 20 m, with a line break of each kind.
+const std::wstring kLog = L"<CALL:5>Q7\u00C4RB <BAND:3>20M <EOR>\r\n<CALL:4>Q1AB <EOR>\n";
+
+std::string utf8(const std::wstring& text)
+{
+    std::string bytes(text.size() * 4, '\0');
+    bytes.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                              bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                                              nullptr)));
+    return bytes;
+}
+
+std::string utf16(const std::wstring& text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const wchar_t character : text) {
+        const auto high = static_cast<char>(character >> 8);
+        const auto low = static_cast<char>(character & 0xFF);
+        bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+    }
+    return bytes;
+}
+
+// Not valid UTF-8: 0xE9 does not start a sequence that 't' can continue.
+const std::string kAnsiBytes = "<NAME:4>Ren\xE9 <QTH:4>S\xE9te <EOR>";
+
+class LogDropTest : public ::testing::Test {
+protected:
+    const UploadProgram program;
+
+    void SetUp() override
+    {
+        program.setText(ControlId::txtADIF, kTypedLog);
+        program.setText(ControlId::txtCallsign, L"Q1AB");
+    }
+
+    [[nodiscard]] std::filesystem::path file(const std::wstring& name, std::string_view bytes) const
+    {
+        const auto path = program.folder() / name;
+        writeFile(path, bytes);
+        return path;
+    }
+
+    void expectOpened(const std::wstring& expected) const
+    {
+        EXPECT_TRUE(waitUntil([&] { return program.text(ControlId::txtADIF) == expected; }))
+            << testing::PrintToString(program.text(ControlId::txtADIF));
+        DWORD start = 1;
+        DWORD end = 1;
+        SendMessageW(program.control(ControlId::txtADIF), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                     reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(start, 0U) << "the caret is at the start";
+        EXPECT_EQ(end, 0U);
+        EXPECT_EQ(program.focusedWindow(), program.control(ControlId::txtADIF));
+        EXPECT_EQ(program.text(ControlId::txtCallsign), L"Q1AB");
+        EXPECT_FALSE(program.openMessageBox().has_value()) << "nothing is sent";
+    }
+
+    void expectRefused(const std::wstring& messagePart) const
+    {
+        const MessageBoxView box = program.waitForMessageBox();
+        EXPECT_TRUE(box.showsIcon);
+        EXPECT_EQ(box.caption, L"Zelk Upload");
+        EXPECT_NE(box.text.find(messagePart), std::wstring::npos)
+            << testing::PrintToString(box.text) << " should say " << testing::PrintToString(messagePart);
+        program.dismiss(box);
+        EXPECT_EQ(program.text(ControlId::txtADIF), kTypedLog);
+    }
+};
+
+struct Encoding {
+    const char* name;
+    std::string bytes;
+    // Where empty, what the platform makes of the bytes in the system's ANSI code page.
+    std::wstring text;
+};
+
+void PrintTo(const Encoding& encoding, std::ostream* out)
+{
+    *out << encoding.name;
+}
+
+class LogDropEncodingTest : public LogDropTest, public ::testing::WithParamInterface<Encoding> {};
+
+TEST_P(LogDropEncodingTest, PutsTheDecodedTextInTheBoxAndCtrlZBringsTheTypedOneBack)
+{
+    program.dropFromInside({file(L"log.adi", GetParam().bytes)});
+    const std::wstring expected = GetParam().text.empty() ? wideFromAnsi(GetParam().bytes) : GetParam().text;
+    expectOpened(expected);
+
+    SendMessageW(program.control(ControlId::txtADIF), WM_UNDO, 0, 0);
+    EXPECT_EQ(program.text(ControlId::txtADIF), kTypedLog);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LogDropEncodingTest,
+                         ::testing::Values(Encoding{"Utf8WithMark", "\xEF\xBB\xBF" + utf8(kLog), kLog},
+                                           Encoding{"Utf8WithoutMark", utf8(kLog), kLog},
+                                           Encoding{"Utf16LittleEndian", utf16(kLog, false), kLog},
+                                           Encoding{"Utf16BigEndian", utf16(kLog, true), kLog},
+                                           Encoding{"AnsiCodePage", kAnsiBytes, {}}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(LogDropTest, AnEmptyFileEmptiesTheBox)
+{
+    program.dropFromInside({file(L"empty.adi", "")});
+    expectOpened(L"");
+}
+
+TEST_F(LogDropTest, RefusesTwoFilesAtOnce)
+{
+    program.dropFromInside({file(L"one.adi", "<EOR>"), file(L"two.adi", "<EOR>")});
+    expectRefused(L"Drop one log at a time.");
+}
+
+TEST_F(LogDropTest, RefusesAFolder)
+{
+    const auto folder = program.folder() / L"logs";
+    std::filesystem::create_directory(folder);
+    program.dropFromInside({folder});
+    expectRefused(L"logs is a folder.");
+}
+
+TEST_F(LogDropTest, RefusesABinaryFile)
+{
+    program.dropFromInside({file(L"picture.adi", std::string("GIF89a\0\x01\x02\0", 10))});
+    expectRefused(L"is not a text file");
+}
+
+TEST_F(LogDropTest, RefusesAFileThatCannotBeReadWithTheSystemsWords)
+{
+    const auto locked = file(L"locked.adi", "<EOR>");
+    // Opened with no sharing, as a program that is writing it may hold it.
+    const win32::UniqueKernelHandle holder(
+        CreateFileW(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_NE(holder.get(), INVALID_HANDLE_VALUE);
+    program.dropFromInside({locked});
+    expectRefused(L"(error 32)");
+    program.dropFromInside({program.folder() / L"missing.adi"});
+    expectRefused(L"(error 2)");
+}
+
+// CF_HDROP as a file manager puts it on the clipboard for a copied file.
+void copyFilesToClipboard(const std::vector<std::filesystem::path>& paths)
+{
+    std::wstring list;
+    for (const auto& path : paths) {
+        list += path.wstring();
+        list.push_back(L'\0');
+    }
+    list.push_back(L'\0');
+    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    std::memcpy(header + 1, list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    if (!waitUntil([] { return OpenClipboard(nullptr) != FALSE; })) {
+        GlobalFree(memory);
+        throw std::runtime_error("the clipboard cannot be opened");
+    }
+    EmptyClipboard();
+    if (SetClipboardData(CF_HDROP, memory) == nullptr) {
+        GlobalFree(memory);
+    }
+    CloseClipboard();
+}
+
+TEST_F(LogDropTest, PastingACopiedFileOpensItAsADropDoes)
+{
+    copyFilesToClipboard({file(L"copied.adi", utf8(kLog))});
+    SendMessageW(program.control(ControlId::txtADIF), WM_PASTE, 0, 0);
+    expectOpened(kLog);
+}
+
+TEST(LargeLogDropTest, TenMegabytesOfManyLinesReachTheLibraryByteForByte)
+{
+    const UploadProgram program;
+    const std::wstring log = multiLineLog(10'000'000);
+    const auto path = program.folder() / L"big.adi";
+    writeFile(path, ansiFromWide(log));
+    program.dropFromInside({path});
+    const auto boxLength = [&] {
+        return static_cast<std::size_t>(SendMessageW(program.control(ControlId::txtADIF), WM_GETTEXTLENGTH, 0, 0));
+    };
+    ASSERT_TRUE(waitUntil([&] { return boxLength() == log.size(); })) << boxLength() << " characters";
+    program.pressAndReadReply();
+    const auto calls = program.libraryCalls();
+    ASSERT_EQ(calls.size(), 2U);
+    EXPECT_TRUE(calls[1].fields[kAdif] == ansiFromWide(log)) << "the log arrives whole";
+}
+
+} // namespace
+} // namespace zelk_test

@@ -1,0 +1,144 @@
+#include "win32/text_file.h"
+
+#include "win32/unique_handle.h"
+
+#include <climits>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <string_view>
+
+namespace win32 {
+namespace {
+
+using Reason = TextFileError::Reason;
+
+// The platform's conversions and its edit controls count in int.
+constexpr std::uint64_t kMostCharacters = INT_MAX;
+
+template <typename Text>
+void resizeFor(Text& text, std::size_t length)
+{
+    try {
+        text.resize(length);
+    } catch (const std::bad_alloc&) {
+        throw TextFileError(Reason::TooLarge, ERROR_NOT_ENOUGH_MEMORY);
+    } catch (const std::length_error&) {
+        throw TextFileError(Reason::TooLarge, ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+std::string fileBytes(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        throw TextFileError(Reason::Folder);
+    }
+    // A logging program may still have its log open for writing.
+    const HANDLE opened = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        throw TextFileError(Reason::Unreadable, GetLastError());
+    }
+    const UniqueKernelHandle file(opened);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) {
+        throw TextFileError(Reason::Unreadable, GetLastError());
+    }
+    // Every encoding takes at least one byte a character; UTF-16 takes two.
+    const auto byteCount = static_cast<std::uint64_t>(size.QuadPart);
+    if (byteCount > 2 * kMostCharacters + 2 || byteCount > std::numeric_limits<std::size_t>::max()) {
+        throw TextFileError(Reason::TooLarge);
+    }
+    std::string bytes;
+    resizeFor(bytes, static_cast<std::size_t>(byteCount));
+    std::size_t read = 0;
+    while (read < bytes.size()) {
+        constexpr std::size_t kChunk = 64 * 1024 * 1024;
+        DWORD chunk = 0;
+        const auto wanted = static_cast<DWORD>(bytes.size() - read < kChunk ? bytes.size() - read : kChunk);
+        if (!ReadFile(file.get(), bytes.data() + read, wanted, &chunk, nullptr)) {
+            throw TextFileError(Reason::Unreadable, GetLastError());
+        }
+        if (chunk == 0) {
+            // The file became shorter while it was read.
+            bytes.resize(read);
+            break;
+        }
+        read += chunk;
+    }
+    return bytes;
+}
+
+// False if the bytes are not valid in the code page and the flags tell the conversion to refuse
+// them.
+bool decodeInto(std::wstring& text, UINT codePage, DWORD flags, std::string_view bytes)
+{
+    if (bytes.empty()) {
+        return true;
+    }
+    if (bytes.size() > kMostCharacters) {
+        throw TextFileError(Reason::TooLarge);
+    }
+    // No code page makes more characters than bytes, so one pass with room for that many will do.
+    resizeFor(text, bytes.size());
+    const int length = MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), text.data(),
+                                           static_cast<int>(text.size()));
+    if (length == 0) {
+        if (GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
+            return false;
+        }
+        throw TextFileError(Reason::Unreadable, GetLastError());
+    }
+    text.resize(static_cast<std::size_t>(length));
+    return true;
+}
+
+std::wstring utf16(std::string_view bytes, bool bigEndian)
+{
+    if (bytes.size() / 2 > kMostCharacters) {
+        throw TextFileError(Reason::TooLarge);
+    }
+    std::wstring text;
+    resizeFor(text, bytes.size() / 2);
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const auto first = static_cast<unsigned char>(bytes[2 * index]);
+        const auto second = static_cast<unsigned char>(bytes[2 * index + 1]);
+        text[index] = static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+    return text;
+}
+
+std::wstring decoded(std::string_view bytes)
+{
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+    constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
+    std::wstring text;
+    if (bytes.starts_with(kUtf8Mark)) {
+        decodeInto(text, CP_UTF8, 0, bytes.substr(kUtf8Mark.size()));
+    } else if (bytes.starts_with(kUtf16LeMark)) {
+        text = utf16(bytes.substr(kUtf16LeMark.size()), false);
+    } else if (bytes.starts_with(kUtf16BeMark)) {
+        text = utf16(bytes.substr(kUtf16BeMark.size()), true);
+    } else if (!decodeInto(text, CP_UTF8, MB_ERR_INVALID_CHARS, bytes)) {
+        decodeInto(text, CP_ACP, 0, bytes);
+    }
+    return text;
+}
+
+} // namespace
+
+std::wstring readTextFile(const std::wstring& path)
+{
+    std::wstring text = decoded(fileBytes(path));
+    // A box's text ends at its first NUL; a file that holds one is not text, or not in a form
+    // that the box can hold.
+    if (text.find(L'\0') != std::wstring::npos) {
+        throw TextFileError(Reason::NotText);
+    }
+    return text;
+}
+
+} // namespace win32
