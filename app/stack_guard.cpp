@@ -1,0 +1,61 @@
+// The stack protector's guard and failure handlers, for the MinGW builds. GCC's own (libssp)
+// draws the guard from the CryptoAPI at start, which loads a cryptographic provider and its
+// libraries into every run; the system's random number generator gives the same guard without
+// them. Visual C++ has /GS with a cookie of its own, and needs none of this.
+
+#if defined(__MINGW32__)
+
+#include <windows.h>
+
+#include <ntsecapi.h>
+
+#include <cstdint>
+
+namespace {
+
+// Protected frames are checked against this value, which must not be guessable.
+constexpr std::uintptr_t kGuardBeforeStart = static_cast<std::uintptr_t>(0x2F8A6D3BC4E1905DULL);
+
+// A frame that was overrun must not return, and nothing on its stack may be trusted, exception
+// handlers included: the program ends at once, with the code Windows gives such a failure.
+[[noreturn]] void endAtOnce(const char* message) noexcept
+{
+    OutputDebugStringA(message);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_STACK_BUFFER_OVERRUN));
+    __builtin_unreachable();
+}
+
+} // namespace
+
+extern "C" {
+
+std::uintptr_t __stack_chk_guard = kGuardBeforeStart;
+
+[[noreturn]] void __stack_chk_fail() noexcept
+{
+    endAtOnce("*** stack smashing detected ***: terminated\n");
+}
+
+// The fortified string functions call this when a copy would overrun its destination.
+[[noreturn]] void __chk_fail() noexcept
+{
+    endAtOnce("*** buffer overflow detected ***: terminated\n");
+}
+
+} // extern "C"
+
+namespace {
+
+// Before any other constructor of the program, and before main, whose frames it protects. Its
+// own frame is not protected: it would be checked against a guard it has changed.
+[[gnu::constructor(101), gnu::no_stack_protector]] void setUpGuard() noexcept
+{
+    std::uintptr_t guard = 0;
+    if (RtlGenRandom(&guard, sizeof guard) && guard != 0) {
+        __stack_chk_guard = guard;
+    }
+}
+
+} // namespace
+
+#endif
