@@ -11,13 +11,15 @@
 namespace upload {
 namespace {
 
+// What the thread that overflows its stack keeps back for the report's start.
+constexpr ULONG kStackKeptForTheReport = 64 * 1024;
+
 // The unhandled-exception filter is the process's, so what it reads is too.
-const wchar_t* applicationName_ = L"";
+const wchar_t* reportCaption = L"";
 std::atomic<bool> libraryCallUnderway{false};
 // The thread that crashed first, and the one that shows its report.
 std::atomic<DWORD> crashedThread{0};
 std::atomic<DWORD> reportThread{0};
-constexpr ULONG kStackKeptForTheReport = 64 * 1024;
 // Static rather than on the stack: the crash may be a stack overflow.
 EXCEPTION_RECORD crash;
 win32::FixedText report;
@@ -33,14 +35,14 @@ void composeReport(const EXCEPTION_RECORD& record) noexcept
     if (libraryFailed) {
         report << L"The upload library " << kZelkLibraryFileName << L" failed while sending.\n\n";
     } else {
-        report << applicationName_ << L" met an error that it cannot recover from.\n\n";
+        report << reportCaption << L" met an error that it cannot recover from.\n\n";
     }
     win32::describeException(record, report);
     if (libraryFailed) {
         report << L"\n\nNobody knows whether your log reached the Zelk service. Check your account "
                   L"before you send it again.";
     }
-    report << L"\n\n" << applicationName_ << L" closes now.";
+    report << L"\n\n" << reportCaption << L" closes now.";
 }
 
 DWORD WINAPI showReport(void*) noexcept
@@ -48,7 +50,7 @@ DWORD WINAPI showReport(void*) noexcept
     reportThread = GetCurrentThreadId();
     composeReport(crash);
     // No owner: the window's thread may be the one that crashed, and it takes no messages now.
-    MessageBoxW(nullptr, report.c_str(), applicationName_, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, report.c_str(), reportCaption, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     return 0;
 }
 
@@ -82,10 +84,10 @@ LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* exception) noexcept
 
 void installCrashReport(const wchar_t* applicationName) noexcept
 {
-    applicationName_ = applicationName;
+    reportCaption = applicationName;
     SetUnhandledExceptionFilter(reportAndEnd);
     // After a stack overflow the system hands the exception to the filter on what is left of the
-    // stack, and on x64 that is too little for the dispatch unless the thread keeps some back.
+    // window thread's stack; this keeps room there. (64-bit Wine 8 ends the thread regardless.)
     // The library's own threads are its business.
     ULONG reserve = kStackKeptForTheReport;
     SetThreadStackGuarantee(&reserve);

@@ -165,14 +165,12 @@ TEST_F(Form1Test, ResizingAndMaximisingLeaveEveryControlInPlace)
     }
 }
 
-// Without them Wine draws the title bar's buttons as letters and the labels in a wider font.
+// Without them Wine draws the title bar's buttons as letters, and the Western message font
+// falls back to a wider one.
 TEST(FontTest, TheTitleBarsAndTheMessageFontsAreThere)
 {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
     const HDC screen = GetDC(nullptr);
-    for (const std::wstring& face : {std::wstring(L"Marlett"), std::wstring(metrics.lfMessageFont.lfFaceName)}) {
+    for (const std::wstring face : {L"Marlett", L"Tahoma"}) {
         LOGFONTW asked{};
         asked.lfHeight = -12;
         asked.lfCharSet = DEFAULT_CHARSET;
