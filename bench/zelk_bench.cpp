@@ -245,7 +245,7 @@ void benchmarkLogDrop()
     std::vector<double> drop;
     std::vector<double> floor;
     // Setting a box's text of 10 million characters takes Wine seconds, so few rounds.
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 7; ++round) {
         // Each starts from the sample, as a first drop does.
         SetWindowTextW(box, app::kSampleAdif);
         drop.push_back(millisecondsOf([&] { app::openLogFile(box, {path.wstring()}); }));
