@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <shlobj.h>
-
-#include <cstring>
-#include <stdexcept>
 
 namespace zelk_test {
 namespace {
@@ -157,36 +153,9 @@ TEST_F(LogDropTest, RefusesAFileThatCannotBeReadWithTheSystemsWords)
     expectRefused(L"(error 2)");
 }
 
-// CF_HDROP as a file manager puts it on the clipboard for a copied file.
-void copyFilesToClipboard(const std::vector<std::filesystem::path>& paths)
-{
-    std::wstring list;
-    for (const auto& path : paths) {
-        list += path.wstring();
-        list.push_back(L'\0');
-    }
-    list.push_back(L'\0');
-    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
-    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
-    header->pFiles = sizeof(DROPFILES);
-    header->fWide = TRUE;
-    std::memcpy(header + 1, list.data(), list.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    if (!waitUntil([] { return OpenClipboard(nullptr) != FALSE; })) {
-        GlobalFree(memory);
-        throw std::runtime_error("the clipboard cannot be opened");
-    }
-    EmptyClipboard();
-    if (SetClipboardData(CF_HDROP, memory) == nullptr) {
-        GlobalFree(memory);
-    }
-    CloseClipboard();
-}
-
 TEST_F(LogDropTest, PastingACopiedFileOpensItAsADropDoes)
 {
-    copyFilesToClipboard({file(L"copied.adi", utf8(kLog))});
-    SendMessageW(program.control(ControlId::txtADIF), WM_PASTE, 0, 0);
+    program.pasteFiles(ControlId::txtADIF, {file(L"copied.adi", utf8(kLog))});
     expectOpened(kLog);
 }
 

@@ -1,5 +1,7 @@
 #include "tests/e2e/upload_program.h"
 
+#include "tests/support/file_drop.h"
+
 #include <array>
 #include <cstring>
 #include <stdexcept>
@@ -55,24 +57,32 @@ std::vector<HWND> children(HWND parent)
     return found;
 }
 
-void setClipboardText(const std::wstring& text)
+// The clipboard takes the memory; it is freed here if the clipboard refuses it.
+void putOnClipboard(UINT format, HGLOBAL memory)
 {
-    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (memory == nullptr) {
         throw std::runtime_error("GlobalAlloc failed");
     }
-    std::memcpy(GlobalLock(memory), text.c_str(), bytes);
-    GlobalUnlock(memory);
     if (!waitUntil([] { return OpenClipboard(nullptr) != FALSE; })) {
         GlobalFree(memory);
         throw std::runtime_error("the clipboard cannot be opened");
     }
     EmptyClipboard();
-    if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+    if (SetClipboardData(format, memory) == nullptr) {
         GlobalFree(memory);
     }
     CloseClipboard();
+}
+
+HGLOBAL globalText(const std::wstring& text)
+{
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (memory != nullptr) {
+        std::memcpy(GlobalLock(memory), text.c_str(), bytes);
+        GlobalUnlock(memory);
+    }
+    return memory;
 }
 
 } // namespace
@@ -193,8 +203,18 @@ void UploadProgram::setText(app::ControlId id, const std::wstring& text) const
 
 void UploadProgram::paste(app::ControlId id, const std::wstring& text) const
 {
-    setClipboardText(text);
+    putOnClipboard(CF_UNICODETEXT, globalText(text));
     SendMessageW(control(id), EM_SETSEL, 0, -1);
+    SendMessageW(control(id), WM_PASTE, 0, 0);
+}
+
+void UploadProgram::pasteFiles(app::ControlId id, const std::vector<std::filesystem::path>& paths) const
+{
+    std::vector<std::wstring> list;
+    for (const std::filesystem::path& path : paths) {
+        list.push_back(path.wstring());
+    }
+    putOnClipboard(CF_HDROP, fileDropOf(list));
     SendMessageW(control(id), WM_PASTE, 0, 0);
 }
 

@@ -77,6 +77,8 @@ public:
     void setText(app::ControlId id, const std::wstring& text) const;
     // Puts text on the clipboard and pastes it into the control, as Ctrl+V does.
     void paste(app::ControlId id, const std::wstring& text) const;
+    // Puts files on the clipboard, as a copy in a file manager does, and pastes them.
+    void pasteFiles(app::ControlId id, const std::vector<std::filesystem::path>& paths) const;
 
     // The bytes the scripted library writes into its reply buffer at the next calls.
     void setLibraryReply(std::string_view bytes) const;

@@ -1,12 +1,12 @@
 // A zelk.DLL for tests: it does what the environment tells it and records what it was given.
 
 #include "app/form1_controls.h"
+#include "tests/support/file_drop.h"
 #include "tests/support/library_record.h"
 #include "upload/zelk_library.h"
 #include "win32/floating_point_control.h"
 
 #include <objbase.h>
-#include <shlobj.h>
 #include <windows.h>
 
 #include <climits>
@@ -246,31 +246,12 @@ struct Drop {
     std::vector<std::wstring> paths;
 };
 
-// A drop as a file manager makes it: a DROPFILES header and the paths, each ended by a NUL, with
-// one more NUL behind the last.
-HGLOBAL dropOf(const std::vector<std::wstring>& paths)
-{
-    std::wstring list;
-    for (const std::wstring& path : paths) {
-        list += path;
-        list.push_back(L'\0');
-    }
-    list.push_back(L'\0');
-    const HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
-    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
-    header->pFiles = sizeof(DROPFILES);
-    header->fWide = TRUE;
-    std::memcpy(header + 1, list.data(), list.size() * sizeof(wchar_t));
-    GlobalUnlock(memory);
-    return memory;
-}
-
 DWORD WINAPI dropLater(void* parameter)
 {
     const std::unique_ptr<Drop> drop(static_cast<Drop*>(parameter));
     waitForTheTest();
     // The program owns the drop from here and gives it back with DragFinish.
-    PostMessageW(drop->form, WM_DROPFILES, reinterpret_cast<WPARAM>(dropOf(drop->paths)), 0);
+    PostMessageW(drop->form, WM_DROPFILES, reinterpret_cast<WPARAM>(zelk_test::fileDropOf(drop->paths)), 0);
     return 0;
 }
 
