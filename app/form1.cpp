@@ -255,17 +255,14 @@ void Form1::onDpiChanged(WPARAM wParam, LPARAM lParam)
 
 void Form1::onDropFiles(HDROP drop) noexcept
 {
+    const win32::UniqueDrop finished(drop);
     try {
-        const std::vector<std::wstring> paths = win32::droppedFilePaths(drop);
-        win32::finishDrop(drop);
-        openLog(paths);
+        openLog(win32::droppedFilePaths(drop));
     } catch (const std::system_error& error) {
-        win32::finishDrop(drop);
         const std::wstring text = L"The dropped files could not be read.\n\n" +
                                   win32::errorText(static_cast<DWORD>(error.code().value()));
         showMessage(text.c_str(), upload::MessageKind::Failure);
     } catch (const std::bad_alloc&) {
-        win32::finishDrop(drop);
         showMessage(L"There is not enough memory to take the dropped files.", upload::MessageKind::Failure);
     }
 }

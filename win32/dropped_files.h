@@ -1,5 +1,7 @@
 #pragma once
 
+#include "win32/unique_handle.h"
+
 #include <windows.h>
 
 #include <shellapi.h>
@@ -16,5 +18,7 @@ std::vector<std::wstring> droppedFilePaths(HDROP drop);
 
 // Gives back what a drop of WM_DROPFILES holds; a copy on the clipboard stays the clipboard's.
 void finishDrop(HDROP drop) noexcept;
+
+using UniqueDrop = UniqueHandle<HDROP, finishDrop>;
 
 } // namespace win32
