@@ -11,10 +11,10 @@ namespace win32 {
 class TextFileError : public std::exception {
 public:
     enum class Reason {
-        Folder,   // the path names a folder
+        Folder,     // the path names a folder
         Unreadable, // the system could not open or read it; error says why
-        NotText,  // it holds NUL characters once decoded
-        TooLarge, // its text does not fit in memory, or is over 2^31 - 1 characters
+        NotText,    // it holds NUL characters once decoded
+        TooLarge,   // its text does not fit in memory, or is over 2^31 - 1 characters
     };
 
     TextFileError(Reason reason, DWORD error = ERROR_SUCCESS) noexcept : reason_(reason), error_(error) {}
