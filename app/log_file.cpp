@@ -17,8 +17,7 @@ std::wstring describe(const win32::TextFileError& error, const std::wstring& pat
     case Reason::Folder:
         return path + L" is a folder. Drop the log file itself.";
     case Reason::Unreadable:
-        return L"The log " + path + L" could not be read.\n\n" + win32::errorText(error.error()) + L" (error " +
-               std::to_wstring(error.error()) + L")";
+        return L"The log " + path + L" could not be read.\n\n" + win32::errorTextWithCode(error.error());
     case Reason::NotText:
         return path + L" is not a text file: it holds NUL bytes. A log is ADIF text, as logging programs "
                       L"export it to .adi files.";

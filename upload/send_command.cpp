@@ -7,8 +7,6 @@
 
 #include <windows.h>
 
-#include <cwchar>
-#include <iterator>
 #include <new>
 
 namespace upload {
@@ -49,22 +47,9 @@ std::wstring exchangeWithLibrary(const UploadForm& form, ZelkLibrary& library)
     return bytesPast == 0 ? arguments.reply() : withOverrunNote(arguments.reply(), bytesPast);
 }
 
-// The system's codes are numbers; those with the high bit set are HRESULTs, which are known in
-// hex.
-std::wstring errorCode(DWORD error)
-{
-    if ((error & 0x80000000U) == 0) {
-        return std::to_wstring(error);
-    }
-    wchar_t hex[11] = {};
-    swprintf(hex, std::size(hex), L"0x%08lX", static_cast<unsigned long>(error));
-    return hex;
-}
-
 std::wstring describe(const SendFailure& failure)
 {
-    std::wstring text = failure.summary() + L"\n\n" + win32::errorText(failure.error()) +
-                        L" (error " + errorCode(failure.error()) + L")";
+    std::wstring text = failure.summary() + L"\n\n" + win32::errorTextWithCode(failure.error());
     if (!failure.advice().empty()) {
         text += L"\n\n" + failure.advice();
     }

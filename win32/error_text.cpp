@@ -1,5 +1,7 @@
 #include "win32/error_text.h"
 
+#include "win32/fixed_text.h"
+
 #include <memory>
 
 namespace win32 {
@@ -28,6 +30,16 @@ std::wstring errorText(DWORD error)
         text.pop_back();
     }
     return text;
+}
+
+std::wstring errorTextWithCode(DWORD error)
+{
+    if ((error & 0x80000000U) == 0) {
+        return errorText(error) + L" (error " + std::to_wstring(error) + L")";
+    }
+    FixedText code;
+    code.appendHex(error, 8);
+    return errorText(error) + L" (error " + code.c_str() + L")";
 }
 
 } // namespace win32
