@@ -52,34 +52,32 @@ void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
 
 // The system's message font at the given dpi; empty if the system cannot say, and the controls
 // then keep their own.
-win32::UniqueFont messageFont(UINT dpi) noexcept
+win32::UniqueFont messageFont(const win32::Dpi& dpi, UINT dotsPerInch) noexcept
 {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0, dpi)) {
+    LOGFONTW font{};
+    if (!dpi.messageFont(dotsPerInch, font)) {
         return {};
     }
-    return win32::UniqueFont(CreateFontIndirectW(&metrics.lfMessageFont));
+    return win32::UniqueFont(CreateFontIndirectW(&font));
 }
 
 // The window's outer size for a client area of kForm1ClientTwips at the given dpi.
-SIZE frameSize(UINT dpi) noexcept
+SIZE frameSize(const win32::Dpi& dpi, UINT dotsPerInch) noexcept
 {
-    const PixelRect client = twipsToPixels(kForm1ClientTwips, dpi);
-    RECT frame{0, 0, client.width, client.height};
-    AdjustWindowRectExForDpi(&frame, kForm1Style, FALSE, kForm1ExStyle, dpi);
+    const PixelRect client = twipsToPixels(kForm1ClientTwips, dotsPerInch);
+    const RECT frame = dpi.frameFor({0, 0, client.width, client.height}, kForm1Style, kForm1ExStyle, dotsPerInch);
     return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
 } // namespace
 
-Form1::Form1(HINSTANCE instance)
+Form1::Form1(HINSTANCE instance, const win32::DpiFunctions& dpiFunctions) : dpi_(dpiFunctions)
 {
     registerWindowClass(instance, windowProcedure);
     // Sized for the system's dpi, which is the dpi of the monitor that the window opens on unless
     // the platform places it on another; it is sized again below if so.
-    const UINT systemDpi = GetDpiForSystem();
-    const SIZE frame = frameSize(systemDpi);
+    const UINT systemDpi = dpi_.system();
+    const SIZE frame = frameSize(dpi_, systemDpi);
     // The window procedure takes ownership of the window at WM_NCCREATE.
     if (CreateWindowExW(kForm1ExStyle, kWindowClass, kCaption, kForm1Style, CW_USEDEFAULT,
                         CW_USEDEFAULT, frame.cx, frame.cy, nullptr, nullptr, instance, this) == nullptr) {
@@ -89,11 +87,11 @@ Form1::Form1(HINSTANCE instance)
     for (const UINT message : {UINT{WM_DROPFILES}, UINT{WM_COPYDATA}, kCopyGlobalData}) {
         ChangeWindowMessageFilterEx(window_.get(), message, MSGFLT_ALLOW, nullptr);
     }
-    const UINT dpi = GetDpiForWindow(window_.get());
-    font_ = messageFont(dpi);
+    const UINT dpi = dpi_.ofWindow(window_.get());
+    font_ = messageFont(dpi_, dpi);
     createControls(dpi);
     if (dpi != systemDpi) {
-        const SIZE resized = frameSize(dpi);
+        const SIZE resized = frameSize(dpi_, dpi);
         SetWindowPos(window_.get(), nullptr, 0, 0, resized.cx, resized.cy,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -204,7 +202,7 @@ void Form1::createControls(UINT dpi)
 
 void Form1::applyDpi(UINT dpi)
 {
-    win32::UniqueFont font = messageFont(dpi);
+    win32::UniqueFont font = messageFont(dpi_, dpi);
     for (std::size_t index = 0; index < kForm1Controls.size(); ++index) {
         const PixelRect bounds = twipsToPixels(kForm1Controls[index].bounds, dpi);
         SetWindowPos(controls_[index], nullptr, bounds.left, bounds.top, bounds.width, bounds.height,

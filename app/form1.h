@@ -4,6 +4,7 @@
 #include "app/whole_paste.h"
 #include "upload/send_command.h"
 #include "upload/zelk_library.h"
+#include "win32/dpi.h"
 #include "win32/unique_handle.h"
 
 #include <windows.h>
@@ -19,8 +20,9 @@ namespace app {
 // The program's one window: three boxes, their labels, and the button that sends them.
 class Form1 final : public upload::UploadForm, private PastedFilesTarget {
 public:
-    // Creates the window and its controls, hidden; throws std::system_error if it cannot.
-    explicit Form1(HINSTANCE instance);
+    // Creates the window and its controls, hidden, laid out with the dpi functions given;
+    // throws std::system_error if it cannot.
+    Form1(HINSTANCE instance, const win32::DpiFunctions& dpiFunctions);
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
     ~Form1() = default;
@@ -49,6 +51,7 @@ private:
 
     [[nodiscard]] HWND control(ControlId id) const noexcept;
 
+    win32::Dpi dpi_;
     win32::UniqueWindow window_;
     std::array<HWND, kForm1Controls.size()> controls_{};
     win32::UniqueFont font_;

@@ -1,6 +1,7 @@
 #include "app/form1.h"
 #include "app/version.h"
 #include "upload/crash_report.h"
+#include "win32/dpi.h"
 #include "win32/error_text.h"
 
 #include <windows.h>
@@ -20,7 +21,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
     HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
     upload::installCrashReport(kAppName);
     try {
-        app::Form1 form(instance);
+        app::Form1 form(instance, win32::DpiFunctions::ofThisSystem());
         form.show(showCommand);
         MSG message{};
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {

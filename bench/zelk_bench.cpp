@@ -185,36 +185,44 @@ upload::ZelkLibrary& noopLibrary()
     return library;
 }
 
+// Prints the send path's figures for the log against the platform's calls alone; returns the
+// send path's median.
+double benchmarkSendOf(const BenchForm& form, upload::ZelkLibrary& noop, const char* label, const std::wstring& adif)
+{
+    form.setAdif(adif);
+    const std::string bytes = zelk_test::ansiFromWide(adif);
+    std::string copy(bytes.size(), '\0');
+    const int rounds = adif.size() >= 10'000'000 ? 15 : adif.size() >= 1'000'000 ? 51 : 201;
+    std::vector<double> send;
+    std::vector<double> floor;
+    std::vector<double> copying;
+    for (int round = 0; round < rounds; ++round) {
+        send.push_back(millisecondsOf([&] { sendPath(form, noop); }));
+        floor.push_back(millisecondsOf([&] { platformFloor(form); }));
+        copying.push_back(millisecondsOf([&] { std::memcpy(copy.data(), bytes.data(), bytes.size()); }));
+    }
+    const double sendMedian = median(send);
+    const double floorMedian = median(floor);
+    std::printf("| send path, %s | %.3f ms | %.3f ms (platform calls); memcpy %.3f ms | %.2f | at most 1.5 |\n", label,
+                sendMedian, floorMedian, median(copying), sendMedian / floorMedian);
+    return sendMedian;
+}
+
 void benchmarkSendPath()
 {
     BenchForm form;
     upload::ZelkLibrary& noop = noopLibrary();
-    double oneMegabyte = 0;
-    for (const std::size_t size : {1'000U, 100'000U, 1'000'000U, 10'000'000U}) {
-        const std::wstring adif = adifOfLength(size);
-        form.setAdif(adif);
-        const std::string bytes(adif.begin(), adif.end());
-        std::string copy(bytes.size(), '\0');
-        const int rounds = size >= 10'000'000 ? 15 : size >= 1'000'000 ? 51 : 201;
-        std::vector<double> send;
-        std::vector<double> floor;
-        std::vector<double> copying;
-        for (int round = 0; round < rounds; ++round) {
-            send.push_back(millisecondsOf([&] { sendPath(form, noop); }));
-            floor.push_back(millisecondsOf([&] { platformFloor(form); }));
-            copying.push_back(millisecondsOf([&] { std::memcpy(copy.data(), bytes.data(), bytes.size()); }));
-        }
-        const double sendMedian = median(send);
-        const double floorMedian = median(floor);
-        std::printf("| send path, %zu characters | %.3f ms | %.3f ms (platform calls); memcpy %.3f ms | %.2f | at most 1.5 |\n",
-                    size, sendMedian, floorMedian, median(copying), sendMedian / floorMedian);
-        if (size == 1'000'000U) {
-            oneMegabyte = sendMedian;
-        } else if (size == 10'000'000U) {
-            std::printf("| send path, 10 MB over 1 MB | %.3f ms | %.3f ms | %.2f | 8 to 12 |\n", sendMedian,
-                        oneMegabyte, sendMedian / oneMegabyte);
-        }
-    }
+    benchmarkSendOf(form, noop, "1 KB", adifOfLength(1'000U));
+    benchmarkSendOf(form, noop, "100 KB", adifOfLength(100'000U));
+    const double oneMegabyte = benchmarkSendOf(form, noop, "1 MB", adifOfLength(1'000'000U));
+    const double tenMegabytes = benchmarkSendOf(form, noop, "10 MB, held whole by the code page",
+                                                adifOfLength(10'000'000U));
+    std::printf("| send path, 10 MB over 1 MB | %.3f ms | %.3f ms | %.2f | 8 to 12 |\n", tenMegabytes, oneMegabyte,
+                tenMegabytes / oneMegabyte);
+    // "ł" is in no code page of the benchmark's but UTF-8: the press then finds what changed.
+    std::wstring lossy = adifOfLength(10'000'000U - 1);
+    lossy += L'\u0142';
+    benchmarkSendOf(form, noop, "10 MB, its last character not in the code page", lossy);
 }
 
 // --- A dropped log ------------------------------------------------------------------------
@@ -241,7 +249,7 @@ void benchmarkLogDrop()
     const zelk_test::TempFolder folder;
     const auto path = folder.path() / L"log.adi";
     const std::wstring log = adifOfLength(10'000'000U);
-    zelk_test::writeFile(path, std::string(log.begin(), log.end()));
+    zelk_test::writeFile(path, zelk_test::ansiFromWide(log));
     std::vector<double> drop;
     std::vector<double> floor;
     // Setting a box's text of 10 million characters takes Wine seconds, so few rounds.

@@ -24,18 +24,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
 fi
 
-# The tests run under three ANSI code pages, which Wine takes from the locale it starts in:
-# 1252 (en_US), 1251 (ru_RU) and 932 (ja_JP).
-locales=(en_US.UTF-8 ru_RU.UTF-8 ja_JP.UTF-8)
+# The tests run under four ANSI code pages, which Wine takes from the locale it starts in:
+# 1252 (en_US), 1251 (ru_RU), 932 (ja_JP) and UTF-8 (hi_IN, which Windows knows as 65001). Each is
+# named as /etc/locale.gen names it.
+locales=("en_US.UTF-8 UTF-8" "ru_RU.UTF-8 UTF-8" "ja_JP.UTF-8 UTF-8" "hi_IN UTF-8")
 missing_locales=()
 for l in "${locales[@]}"; do
-  locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}" || missing_locales+=("$l")
+  name=${l%% *}
+  locale -a 2>/dev/null | grep -qix "${name/UTF-8/utf8}" || missing_locales+=("$l")
 done
 if [ ${#missing_locales[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   for l in "${missing_locales[@]}"; do
-    $sudo sed -i "s/^# *\($l UTF-8\)/\1/" /etc/locale.gen
+    $sudo sed -i "s/^# *\($l\)\$/\1/" /etc/locale.gen
   done
   $sudo locale-gen >/dev/null
 fi

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both presets and runs every test under Wine.
+# Installs what is missing, builds both presets (and the 32-bit one without its tests) and runs
+# every test under Wine.
 . "$(dirname "$0")/common.sh"
 
 bash scripts/setup.sh
-zelk_build win32 win64
+# The program alone builds too, as a build without GoogleTest makes it.
+zelk_build win32-no-tests win32 win64
 zelk_start_wine
 
 status=0

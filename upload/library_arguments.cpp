@@ -49,6 +49,12 @@ void LibraryArguments::passTo(SendZelkEntry sendZelk)
     callGuarded(sendZelk, adif_.data(), callsign_.data(), password_.data(), replyBuffer_.prepare());
 }
 
+std::array<BoxLoss, 3> LibraryArguments::codePageLosses() const noexcept
+{
+    return {BoxLoss{Box::Adif, adif_.codePageLoss()}, BoxLoss{Box::Callsign, callsign_.codePageLoss()},
+            BoxLoss{Box::Password, password_.codePageLoss()}};
+}
+
 std::wstring LibraryArguments::reply() const
 {
     return wideFromLibraryText(replyBuffer_.data(), kReplyLength);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "upload/code_page_loss.h"
+
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +14,8 @@ namespace upload {
 enum class Secrecy { Plain, Secret };
 
 // A text as it crosses to the upload library: 8-bit, in the system's ANSI code page, ended by a
-// NUL. The bytes are writable because the library is free to write into its copies.
+// NUL, as the platform's usual conversion renders it. The bytes are writable because the library
+// is free to write into its copies.
 class LibraryText {
 public:
     // Throws SendFailure when the platform cannot convert the text.
@@ -25,6 +29,9 @@ public:
     [[nodiscard]] const char* data() const noexcept { return bytes_.get(); }
     // How many bytes stand before the NUL.
     [[nodiscard]] std::size_t length() const noexcept { return length_; }
+    // What the code page changed, where it has no exact form for some of the characters; of a
+    // secret text only how many.
+    [[nodiscard]] const std::optional<CodePageLoss>& codePageLoss() const noexcept { return codePageLoss_; }
 
 private:
     // Gives the bytes back, wiped first when they are secret, on every path, a failed
@@ -37,6 +44,7 @@ private:
 
     std::size_t length_;
     std::unique_ptr<char[], Release> bytes_;
+    std::optional<CodePageLoss> codePageLoss_;
 };
 
 // Converts the first byteCount bytes of library text back to wide text. NUL bytes among them are

@@ -7,7 +7,11 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <new>
+#include <vector>
 
 namespace upload {
 namespace {
@@ -25,17 +29,70 @@ private:
     HCURSOR previous_;
 };
 
-// What the user is told of a reply that the library wrote past its buffer: the reply as always,
-// then what went wrong.
-std::wstring withOverrunNote(const std::wstring& reply, std::size_t bytesPast)
+// What the user is told of a reply that the library wrote past its buffer.
+std::wstring overrunNote(std::size_t bytesPast)
 {
-    return std::wstring(reply.c_str()) + L"\n\nThe upload library " + kZelkLibraryFileName + L" wrote " +
-           std::to_wstring(bytesPast) + L" bytes past the end of its " + std::to_wstring(kReplyLength + 1) +
-           L"-byte reply buffer. Only the first " + std::to_wstring(kReplyLength) +
-           L" are shown above. Please tell the library's maker.";
+    return L"The upload library " + std::wstring(kZelkLibraryFileName) + L" wrote " + std::to_wstring(bytesPast) +
+           L" bytes past the end of its " + std::to_wstring(kReplyLength + 1) + L"-byte reply buffer. Only the first " +
+           std::to_wstring(kReplyLength) + L" are shown above. Please tell the library's maker.";
 }
 
-// Hands the boxes' texts to the library and returns what to show of its reply.
+const wchar_t* boxName(Box box) noexcept
+{
+    switch (box) {
+    case Box::Adif:
+        return L"the log";
+    case Box::Callsign:
+        return L"the call sign";
+    case Box::Password:
+        break;
+    }
+    return L"the password";
+}
+
+// The system's name for its ANSI code page, such as "1252  (ANSI - Latin I)".
+std::wstring codePageName()
+{
+    CPINFOEXW info{};
+    if (!GetCPInfoExW(CP_ACP, 0, &info)) {
+        return std::to_wstring(GetACP());
+    }
+    return info.CodePageName;
+}
+
+std::wstring hexCode(const std::wstring& character)
+{
+    // The code point, from a surrogate pair where there is one.
+    const auto codePoint = character.size() == 2
+                               ? 0x10000 + ((static_cast<unsigned>(character[0]) - 0xD800) << 10) +
+                                     (static_cast<unsigned>(character[1]) - 0xDC00)
+                               : static_cast<unsigned>(character[0]);
+    wchar_t code[16]{};
+    swprintf(code, std::size(code), L"U+%04X", codePoint);
+    return code;
+}
+
+// What the user is told of a text that the code page changed on its way: never, of the password,
+// any of its characters, as typed or as sent.
+std::wstring codePageNote(const BoxLoss& changed, const std::wstring& codePage)
+{
+    const std::size_t count = changed.loss->changedCharacters;
+    std::wstring note = L"The system's code page, " + codePage + L", has no exact form for " + std::to_wstring(count) +
+                        (count == 1 ? L" character of " : L" characters of ") + boxName(changed.box) +
+                        L", so the library got " + (count == 1 ? L"it" : L"them") + L" changed";
+    if (changed.box == Box::Password) {
+        return note + L". If the login was refused, this may be why.";
+    }
+    const wchar_t* separator = L": ";
+    for (const ChangedCharacter& character : changed.loss->examples) {
+        note += separator + character.typed + L" (" + hexCode(character.typed) + L") was sent as " + character.sent;
+        separator = L"; ";
+    }
+    return note + L".";
+}
+
+// Hands the boxes' texts to the library and returns what to show of its reply: the reply alone,
+// or, where something went wrong on the way, the reply up to its first NUL and a note of each.
 std::wstring exchangeWithLibrary(const UploadForm& form, ZelkLibrary& library)
 {
     LibraryArguments arguments(form, library.replyBuffer());
@@ -43,8 +100,28 @@ std::wstring exchangeWithLibrary(const UploadForm& form, ZelkLibrary& library)
         const WaitCursor waitCursor;
         arguments.passTo(library.entry());
     }
-    const std::size_t bytesPast = library.replyBuffer().takeBytesWrittenPast();
-    return bytesPast == 0 ? arguments.reply() : withOverrunNote(arguments.reply(), bytesPast);
+    std::vector<std::wstring> notes;
+    if (const std::size_t bytesPast = library.replyBuffer().takeBytesWrittenPast(); bytesPast != 0) {
+        notes.push_back(overrunNote(bytesPast));
+    }
+    std::wstring codePage;
+    for (const BoxLoss& changed : arguments.codePageLosses()) {
+        if (changed.loss) {
+            if (codePage.empty()) {
+                codePage = codePageName();
+            }
+            notes.push_back(codePageNote(changed, codePage));
+        }
+    }
+    std::wstring reply = arguments.reply();
+    if (notes.empty()) {
+        return reply;
+    }
+    reply.resize(std::wcslen(reply.c_str()));
+    for (const std::wstring& note : notes) {
+        reply += L"\n\n" + note;
+    }
+    return reply;
 }
 
 std::wstring describe(const SendFailure& failure)

@@ -1,5 +1,6 @@
 #include "win32/text_file.h"
 
+#include "win32/long_path.h"
 #include "win32/unique_handle.h"
 
 #include <climits>
@@ -29,8 +30,9 @@ void resizeFor(Text& text, std::size_t length)
     }
 }
 
-std::string fileBytes(const std::wstring& path)
+std::string fileBytes(const std::wstring& givenPath)
 {
+    const std::wstring path = extendedLengthPath(givenPath);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         throw TextFileError(Reason::Folder);

@@ -153,6 +153,20 @@ TEST_F(LogDropTest, RefusesAFileThatCannotBeReadWithTheSystemsWords)
     expectRefused(L"(error 2)");
 }
 
+TEST_F(LogDropTest, OpensAFileWhosePathIsLongerThan260Characters)
+{
+    std::filesystem::path folder = program.folder();
+    while (folder.wstring().size() < 280) {
+        folder /= L"logs of the station Q7ARB";
+    }
+    std::filesystem::create_directories(folder);
+    const auto path = folder / L"log.adi";
+    writeFile(path, utf8(kLog));
+    ASSERT_GT(path.wstring().size(), 300U);
+    program.dropFromInside({path});
+    expectOpened(kLog);
+}
+
 TEST_F(LogDropTest, PastingACopiedFileOpensItAsADropDoes)
 {
     program.pasteFiles(ControlId::txtADIF, {file(L"copied.adi", utf8(kLog))});

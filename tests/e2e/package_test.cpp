@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 
 namespace zelk_test {
@@ -13,11 +12,11 @@ namespace {
 
 TEST(PackageTest, HoldsTheProgramReadmeAndLicenseAndStartsAlone)
 {
-    const char* unpacked = std::getenv("ZELK_UNPACKED_PACKAGE");
-    if (unpacked == nullptr) {
+    const std::optional<std::wstring> unpacked = environmentVariable(L"ZELK_UNPACKED_PACKAGE");
+    if (!unpacked) {
         GTEST_SKIP() << "ZELK_UNPACKED_PACKAGE names no unpacked package";
     }
-    const std::filesystem::path folder(unpacked);
+    const std::filesystem::path folder(*unpacked);
     std::set<std::wstring> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         files.insert(entry.path().filename().wstring());

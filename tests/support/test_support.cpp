@@ -41,13 +41,24 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(path_, ignored);
 }
 
-ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::wstring name, const std::wstring& value)
-    : name_(std::move(name)), previous_(32768, L'\0')
+std::optional<std::wstring> environmentVariable(const wchar_t* name)
 {
-    const DWORD length = GetEnvironmentVariableW(name_.c_str(), previous_.data(),
-                                                 static_cast<DWORD>(previous_.size()));
-    hadValue_ = length > 0 && length < previous_.size();
-    previous_.resize(hadValue_ ? length : 0);
+    // The most that a variable can hold.
+    std::wstring value(32768, L'\0');
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+        return std::nullopt;
+    }
+    value.resize(length < value.size() ? length : 0);
+    return value;
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(std::wstring name, const std::wstring& value)
+    : name_(std::move(name)), hadValue_(false)
+{
+    const std::optional<std::wstring> previous = environmentVariable(name_.c_str());
+    hadValue_ = previous.has_value();
+    previous_ = previous.value_or(L"");
     SetEnvironmentVariableW(name_.c_str(), value.c_str());
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The environment variable's value; none if it is not set.
+std::optional<std::wstring> environmentVariable(const wchar_t* name);
 
 // Sets an environment variable for the test process and what it starts, and restores it.
 class ScopedEnvironmentVariable {

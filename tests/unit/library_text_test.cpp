@@ -44,6 +44,87 @@ TEST(LibraryTextTest, ASecretTextIsUsableLikeAnyOther)
     EXPECT_STREQ(password.data(), "hunter2");
 }
 
+struct FlagsCase {
+    UINT codePage;
+    DWORD flags;
+};
+
+class LossReportingFlagsTest : public ::testing::TestWithParam<FlagsCase> {};
+
+TEST_P(LossReportingFlagsTest, EachCodePageGetsTheFlagsThatWindowsTakesForIt)
+{
+    EXPECT_EQ(upload::lossReportingFlags(GetParam().codePage), GetParam().flags);
+}
+
+// Windows refuses WC_NO_BEST_FIT_CHARS and lpUsedDefaultChar for UTF-8 with
+// ERROR_INVALID_PARAMETER, which Wine does not: only this choice keeps the conversion working
+// there.
+INSTANTIATE_TEST_SUITE_P(
+    CodePages, LossReportingFlagsTest,
+    ::testing::Values(FlagsCase{1252, WC_NO_BEST_FIT_CHARS}, FlagsCase{1251, WC_NO_BEST_FIT_CHARS},
+                      FlagsCase{1250, WC_NO_BEST_FIT_CHARS}, FlagsCase{1258, WC_NO_BEST_FIT_CHARS},
+                      FlagsCase{874, WC_NO_BEST_FIT_CHARS}, FlagsCase{932, WC_NO_BEST_FIT_CHARS},
+                      FlagsCase{936, WC_NO_BEST_FIT_CHARS}, FlagsCase{949, WC_NO_BEST_FIT_CHARS},
+                      FlagsCase{950, WC_NO_BEST_FIT_CHARS}, FlagsCase{CP_UTF8, 0}, FlagsCase{CP_UTF7, 0},
+                      FlagsCase{54936, 0}, FlagsCase{50220, 0}, FlagsCase{57002, 0}, FlagsCase{57011, 0},
+                      FlagsCase{42, 0}),
+    [](const auto& test) { return "CodePage" + std::to_string(test.param.codePage); });
+
+// "ł" twice, a satellite dish (a surrogate pair), "Ł" and "ź": none of them is in 1252, 1251 or
+// 932.
+const std::wstring kFiveChanged = L"Micha\u0142 \U0001F4E1 Micha\u0142 \u0141\u00f3d\u017a";
+
+std::wstring sentAs(const std::wstring& character)
+{
+    return zelk_test::wideFromAnsi(ansiFromWide(character));
+}
+
+TEST(CodePageLossTest, CharactersWithoutAnExactFormAreSentAsThePlatformRendersThemAndCounted)
+{
+    LibraryText text(kFiveChanged, Secrecy::Plain);
+    EXPECT_EQ(std::string(text.data(), text.length()), ansiFromWide(kFiveChanged));
+    if (GetACP() == CP_UTF8) {
+        EXPECT_FALSE(text.codePageLoss().has_value()) << "UTF-8 holds every character";
+        return;
+    }
+    ASSERT_TRUE(text.codePageLoss().has_value());
+    const upload::CodePageLoss& loss = *text.codePageLoss();
+    // ó is in 1252 only.
+    EXPECT_EQ(loss.changedCharacters, GetACP() == 1252 ? 5U : 6U);
+    ASSERT_EQ(loss.examples.size(), upload::kMostChangedExamples);
+    EXPECT_EQ(loss.examples[0].typed, L"\u0142");
+    EXPECT_EQ(loss.examples[0].sent, sentAs(L"\u0142"));
+    EXPECT_EQ(loss.examples[1].typed, L"\U0001F4E1");
+    EXPECT_EQ(loss.examples[1].sent, sentAs(L"\U0001F4E1"));
+    EXPECT_EQ(loss.examples[2].typed, L"\u0141");
+}
+
+TEST(CodePageLossTest, OfASecretOnlyTheCountIsKept)
+{
+    LibraryText password(kFiveChanged, Secrecy::Secret);
+    EXPECT_EQ(std::string(password.data(), password.length()), ansiFromWide(kFiveChanged));
+    if (GetACP() == CP_UTF8) {
+        EXPECT_FALSE(password.codePageLoss().has_value());
+        return;
+    }
+    ASSERT_TRUE(password.codePageLoss().has_value());
+    EXPECT_EQ(password.codePageLoss()->changedCharacters, GetACP() == 1252 ? 5U : 6U);
+    EXPECT_TRUE(password.codePageLoss()->examples.empty());
+}
+
+TEST(CodePageLossTest, TextThatTheCodePageHoldsHasNone)
+{
+    // What each code page holds beyond ASCII.
+    const std::wstring held = GetACP() == 1252   ? L"Jos\u00e9 K\u00f8benhavn \u20ac"
+                              : GetACP() == 1251 ? L"\u0416\u0443\u043a \u20ac"
+                              : GetACP() == 932  ? L"\u6771\u4eac \uff76 \u221e"
+                                                 : kFiveChanged;
+    for (const Secrecy secrecy : {Secrecy::Plain, Secrecy::Secret}) {
+        LibraryText text(L"<CALL:5>Q7ARB " + held, secrecy);
+        EXPECT_FALSE(text.codePageLoss().has_value());
+    }
+}
+
 TEST(WideFromLibraryTextTest, ConvertsEveryByteItIsGivenNulsIncluded)
 {
     const char bytes[] = "reply\0after the nul";

@@ -5,9 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -29,17 +37,118 @@ protected:
         return value;
     }
 
-    // DllCharacteristics stands at the same place in the optional header of 32-bit and 64-bit images.
-    [[nodiscard]] std::uint16_t dllCharacteristics() const
+    [[nodiscard]] std::size_t ntHeaders() const
     {
         const auto header = at<std::uint32_t>(offsetof(IMAGE_DOS_HEADER, e_lfanew));
         EXPECT_EQ(at<std::uint32_t>(header), IMAGE_NT_SIGNATURE);
-        const std::size_t optionalHeader = header + sizeof(std::uint32_t) + sizeof(IMAGE_FILE_HEADER);
-        EXPECT_EQ(at<std::uint16_t>(optionalHeader),
+        return header;
+    }
+
+    [[nodiscard]] std::size_t optionalHeader() const
+    {
+        const std::size_t optional = ntHeaders() + sizeof(std::uint32_t) + sizeof(IMAGE_FILE_HEADER);
+        EXPECT_EQ(at<std::uint16_t>(optional),
                   kIs64BitBuild ? IMAGE_NT_OPTIONAL_HDR64_MAGIC : IMAGE_NT_OPTIONAL_HDR32_MAGIC);
-        return at<std::uint16_t>(optionalHeader + offsetof(IMAGE_OPTIONAL_HEADER32, DllCharacteristics));
+        return optional;
+    }
+
+    // DllCharacteristics stands at the same place in the optional header of 32-bit and 64-bit images.
+    [[nodiscard]] std::uint16_t dllCharacteristics() const
+    {
+        return at<std::uint16_t>(optionalHeader() + offsetof(IMAGE_OPTIONAL_HEADER32, DllCharacteristics));
+    }
+
+    // Where the bytes of a relative virtual address stand in the file.
+    [[nodiscard]] std::size_t fileOffset(std::uint32_t rva) const
+    {
+        const auto fileHeader = at<IMAGE_FILE_HEADER>(ntHeaders() + sizeof(std::uint32_t));
+        const std::size_t sections = optionalHeader() + fileHeader.SizeOfOptionalHeader;
+        for (std::size_t index = 0; index < fileHeader.NumberOfSections; ++index) {
+            const auto section = at<IMAGE_SECTION_HEADER>(sections + index * sizeof(IMAGE_SECTION_HEADER));
+            if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.SizeOfRawData) {
+                return section.PointerToRawData + (rva - section.VirtualAddress);
+            }
+        }
+        ADD_FAILURE() << "no section holds address " << rva;
+        return image.size();
+    }
+
+    [[nodiscard]] std::string textAt(std::size_t offset) const
+    {
+        return offset < image.size() ? std::string(image.c_str() + offset) : std::string();
+    }
+
+    using Thunk = std::conditional_t<kIs64BitBuild, std::uint64_t, std::uint32_t>;
+    using OptionalHeader = std::conditional_t<kIs64BitBuild, IMAGE_OPTIONAL_HEADER64, IMAGE_OPTIONAL_HEADER32>;
+
+    // Every function that the loader must find for the program to start, as "library function",
+    // the library's name in lower case; by ordinal as "library #ordinal".
+    [[nodiscard]] std::set<std::string> imports() const
+    {
+        const auto directory = at<IMAGE_DATA_DIRECTORY>(optionalHeader() + offsetof(OptionalHeader, DataDirectory) +
+                                                        IMAGE_DIRECTORY_ENTRY_IMPORT * sizeof(IMAGE_DATA_DIRECTORY));
+        std::set<std::string> found;
+        for (std::size_t descriptor = fileOffset(directory.VirtualAddress);; descriptor += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+            const auto entry = at<IMAGE_IMPORT_DESCRIPTOR>(descriptor);
+            if (entry.Name == 0 || testing::Test::HasFailure()) {
+                break;
+            }
+            std::string library = textAt(fileOffset(entry.Name));
+            std::transform(library.begin(), library.end(), library.begin(),
+                           [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+            const std::uint32_t names = entry.OriginalFirstThunk != 0 ? entry.OriginalFirstThunk : entry.FirstThunk;
+            for (std::size_t thunk = fileOffset(names);; thunk += sizeof(Thunk)) {
+                const auto value = at<Thunk>(thunk);
+                if (value == 0 || testing::Test::HasFailure()) {
+                    break;
+                }
+                constexpr Thunk kByOrdinal = Thunk{1} << (sizeof(Thunk) * 8 - 1);
+                std::string function = library;
+                function += ' ';
+                if ((value & kByOrdinal) != 0) {
+                    function += '#';
+                    function += std::to_string(value & 0xFFFF);
+                } else {
+                    function += textAt(fileOffset(static_cast<std::uint32_t>(value)) +
+                                       offsetof(IMAGE_IMPORT_BY_NAME, Name));
+                }
+                found.insert(function);
+            }
+        }
+        return found;
     }
 };
+
+// The Windows versions that the list of imports names, oldest first.
+constexpr std::array<const char*, 8> kWindowsVersions{"2000", "XP", "Vista", "7", "8", "8.1", "10", "11"};
+constexpr std::size_t kOldestSupported = 3; // Windows 7 SP1
+
+// The list kept beside the sources: each function that the program may import, with the oldest
+// Windows that has it, as Microsoft's documentation gives its "minimum supported client".
+std::map<std::string, std::size_t> importList()
+{
+    std::ifstream file(zelk_test::buildOutputFolder() / L"windows_imports.txt");
+    EXPECT_TRUE(file) << "windows_imports.txt is missing beside the tests";
+    std::map<std::string, std::size_t> list;
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream fields(line);
+        std::string library;
+        std::string function;
+        std::string windows;
+        std::string version;
+        if (!(fields >> library) || library.starts_with('#')) {
+            continue;
+        }
+        fields >> function >> windows >> version;
+        const auto* known = std::find(kWindowsVersions.begin(), kWindowsVersions.end(), version);
+        EXPECT_TRUE(windows == "Windows" && known != kWindowsVersions.end()) << "unreadable line: " << line;
+        std::transform(library.begin(), library.end(), library.begin(),
+                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        list[library + " " + function] = static_cast<std::size_t>(known - kWindowsVersions.begin());
+    }
+    return list;
+}
 
 TEST_F(ProgramImageTest, AsksForAddressSpaceRandomisationAndNoExecutableData)
 {
@@ -49,6 +158,24 @@ TEST_F(ProgramImageTest, AsksForAddressSpaceRandomisationAndNoExecutableData)
     EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE);
     EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_NX_COMPAT);
     EXPECT_EQ((flags & IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA) != 0, kIs64BitBuild);
+}
+
+TEST_F(ProgramImageTest, ImportsNothingThatWindows7Lacks)
+{
+    const std::set<std::string> imported = imports();
+    ASSERT_FALSE(imported.empty());
+    const std::map<std::string, std::size_t> list = importList();
+    for (const std::string& function : imported) {
+        const auto entry = list.find(function);
+        if (entry == list.end()) {
+            ADD_FAILURE() << function << " is imported but not in windows_imports.txt: add it with the oldest Windows "
+                          << "that has it, or take it at run time";
+        } else {
+            EXPECT_LE(entry->second, kOldestSupported)
+                << function << " needs Windows " << kWindowsVersions[entry->second]
+                << ": take it from its library at run time, with a fallback";
+        }
+    }
 }
 
 TEST_F(ProgramImageTest, CarriesTheStackProtectorAndTheFortifiedFunctions)

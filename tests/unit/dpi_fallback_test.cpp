@@ -1,0 +1,138 @@
+// The dpi functions of Windows 10 1607 and 8.1 are taken at run time; where the system lacks them,
+// as Windows 7 does, the older ones lay Form1 out by the same rules. Wine has every function, so
+// the tests take them away by handing Form1 none.
+
+#include "app/form1.h"
+#include "tests/e2e/expected_form1.h"
+#include "tests/support/scoped_log_pixels.h"
+#include "tests/support/test_support.h"
+#include "win32/dpi.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using zelk_test::environmentVariable;
+
+constexpr wchar_t kLayoutDpiVariable[] = L"ZELK_LAYOUT_DPI";
+
+BOOL CALLBACK findForm1(HWND window, LPARAM found)
+{
+    wchar_t name[64]{};
+    GetClassNameW(window, name, 64);
+    if (std::wstring(name) != L"ZelkUpload.Form1") {
+        return TRUE;
+    }
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// Form1 of this thread.
+HWND threadForm1()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), findForm1, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST(DpiFunctionsTest, ThisSystemHasTheNewestAndSoNeedsNoMonitorLookUp)
+{
+    const win32::DpiFunctions functions = win32::DpiFunctions::ofThisSystem();
+    EXPECT_NE(functions.getDpiForSystem, nullptr);
+    EXPECT_NE(functions.getDpiForWindow, nullptr);
+    EXPECT_NE(functions.adjustWindowRectExForDpi, nullptr);
+    EXPECT_NE(functions.systemParametersInfoForDpi, nullptr);
+    EXPECT_EQ(functions.getDpiForMonitor, nullptr);
+}
+
+TEST(DpiFunctionsTest, WithoutThemTheOlderFunctionsGiveTheSameAtTheSystemsDpi)
+{
+    const win32::Dpi newest(win32::DpiFunctions::ofThisSystem());
+    const win32::Dpi oldest(win32::DpiFunctions{});
+    const UINT dpi = newest.system();
+    EXPECT_EQ(oldest.system(), dpi);
+
+    constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+    const RECT newFrame = newest.frameFor({0, 0, 700, 192}, kStyle, 0, dpi);
+    const RECT oldFrame = oldest.frameFor({0, 0, 700, 192}, kStyle, 0, dpi);
+    EXPECT_EQ(oldFrame.left, newFrame.left);
+    EXPECT_EQ(oldFrame.top, newFrame.top);
+    EXPECT_EQ(oldFrame.right, newFrame.right);
+    EXPECT_EQ(oldFrame.bottom, newFrame.bottom);
+
+    LOGFONTW newFont{};
+    LOGFONTW oldFont{};
+    ASSERT_TRUE(newest.messageFont(dpi, newFont));
+    ASSERT_TRUE(oldest.messageFont(dpi, oldFont));
+    EXPECT_EQ(oldFont.lfHeight, newFont.lfHeight);
+    EXPECT_EQ(std::wstring(oldFont.lfFaceName), newFont.lfFaceName);
+    // A monitor of another dpi gets the font scaled from the system's.
+    ASSERT_TRUE(oldest.messageFont(dpi * 2, oldFont));
+    EXPECT_EQ(oldFont.lfHeight, newFont.lfHeight * 2);
+}
+
+// Run by the test below, in a process of its own that started at the dpi that it names.
+TEST(DpiFallbackLayoutTest, DISABLED_Form1InThisProcess)
+{
+    const std::optional<std::wstring> dpiText = environmentVariable(kLayoutDpiVariable);
+    ASSERT_TRUE(dpiText.has_value());
+    const int dpi = std::stoi(*dpiText);
+    ASSERT_EQ(win32::Dpi(win32::DpiFunctions{}).system(), static_cast<UINT>(dpi));
+
+    const app::Form1 form(GetModuleHandleW(nullptr), win32::DpiFunctions{});
+    const HWND window = threadForm1();
+    ASSERT_NE(window, nullptr);
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, zelk_test::pixels(zelk_test::kClientWidthTwips, dpi));
+    EXPECT_EQ(client.bottom, zelk_test::pixels(zelk_test::kClientHeightTwips, dpi));
+
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    for (const zelk_test::ExpectedControl& expected : zelk_test::kExpectedControls) {
+        SCOPED_TRACE(static_cast<int>(expected.id));
+        const HWND control = GetDlgItem(window, static_cast<int>(expected.id));
+        RECT actual{};
+        GetWindowRect(control, &actual);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&actual), 2);
+        const RECT wanted = zelk_test::expectedRect(expected, dpi);
+        EXPECT_EQ(actual.left, wanted.left);
+        EXPECT_EQ(actual.top, wanted.top);
+        EXPECT_EQ(actual.right, wanted.right);
+        EXPECT_EQ(actual.bottom, wanted.bottom);
+        LOGFONTW font{};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+        EXPECT_EQ(font.lfHeight, metrics.lfMessageFont.lfHeight) << "the message font at the system's dpi";
+    }
+}
+
+class DpiFallbackTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(DpiFallbackTest, Form1IsLaidOutByTheOlderFunctions)
+{
+    const zelk_test::ScopedLogPixels logPixels(static_cast<DWORD>(GetParam()));
+    const zelk_test::ScopedEnvironmentVariable dpi(kLayoutDpiVariable, std::to_wstring(GetParam()));
+    const std::wstring program = (zelk_test::buildOutputFolder() / L"unit_tests.exe").wstring();
+    std::wstring commandLine = L"\"" + program +
+                               L"\" --gtest_also_run_disabled_tests "
+                               L"--gtest_filter=DpiFallbackLayoutTest.DISABLED_Form1InThisProcess";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &process));
+    const win32::UniqueKernelHandle processHandle(process.hProcess);
+    const win32::UniqueKernelHandle threadHandle(process.hThread);
+    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60'000), WAIT_OBJECT_0);
+    DWORD exitCode = 1;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    EXPECT_EQ(exitCode, 0U) << "the layout in a process at " << GetParam() << " dpi: see its output above";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, DpiFallbackTest, ::testing::Values(96, 144),
+                         [](const auto& test) { return std::to_string(test.param) + "Dpi"; });
+
+} // namespace

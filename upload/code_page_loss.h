@@ -1,0 +1,38 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace upload {
+
+// A character that the system's ANSI code page has no exact form for, and what the platform's
+// conversion made of it.
+struct ChangedCharacter {
+    std::wstring typed; // one character, which may be a surrogate pair
+    std::wstring sent;  // what the library got, converted back for showing
+};
+
+// What the code page changed of a text on its way to the library.
+struct CodePageLoss {
+    std::size_t changedCharacters = 0;
+    // The first few distinct characters that changed; none for a secret text.
+    std::vector<ChangedCharacter> examples;
+};
+
+inline constexpr std::size_t kMostChangedExamples = 3;
+
+// The flags that make the conversion to the code page report a character that has no exact
+// form in it, or 0 where the code page takes none: UTF-8, and the few others that Windows
+// refuses them for. With 0 nothing is reported, and under UTF-8 every character converts.
+DWORD lossReportingFlags(UINT codePage) noexcept;
+
+// Finds the characters of text that the system's ANSI code page has no exact form for; only
+// asked once the conversion of the whole text has said that there are some. With keepExamples
+// false it only counts them. Throws std::bad_alloc.
+CodePageLoss findCodePageLoss(std::wstring_view text, bool keepExamples);
+
+} // namespace upload

@@ -1,0 +1,55 @@
+#include "win32/long_path.h"
+
+#include <windows.h>
+
+#include <string_view>
+
+namespace win32 {
+namespace {
+
+constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
+constexpr std::wstring_view kExtendedUncPrefix = L"\\\\?\\UNC\\";
+constexpr std::wstring_view kDevicePrefix = L"\\\\.\\";
+constexpr std::wstring_view kUncPrefix = L"\\\\";
+
+// The full, clean form of the path; the path itself where the system cannot make one.
+std::wstring fullPath(const std::wstring& path)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        if (length == 0) {
+            return path;
+        }
+        if (length < full.size()) {
+            full.resize(length);
+            return full;
+        }
+        // Too small: length is the size needed, its NUL included.
+        full.resize(length);
+    }
+}
+
+} // namespace
+
+std::wstring extendedLengthPath(const std::wstring& path)
+{
+    if (path.empty() || std::wstring_view(path).starts_with(kExtendedPrefix) ||
+        std::wstring_view(path).starts_with(kDevicePrefix)) {
+        return path;
+    }
+    const std::wstring full = fullPath(path);
+    if (std::wstring_view(full).starts_with(kExtendedPrefix)) {
+        return full;
+    }
+    if (std::wstring_view(full).starts_with(kUncPrefix)) {
+        return std::wstring(kExtendedUncPrefix) + full.substr(kUncPrefix.size());
+    }
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') {
+        return std::wstring(kExtendedPrefix) + full;
+    }
+    // Neither on a drive nor on a share (a device, say): left as it is.
+    return full;
+}
+
+} // namespace win32
