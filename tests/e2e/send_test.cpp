@@ -155,6 +155,8 @@ const CodePageBytes kCodePageBytes[] = {
     {932, L"\u6771\u4eac", "\x93\x8c\x8b\x9e"},
     {932, L"\uff76\u0416", "\xb6\x84\x47"},
     {932, L"\u0141\u2603", "??"},
+    // UTF-8 as the ANSI code page holds every character.
+    {CP_UTF8, L"Jos\u00e9 \u0141\u6771", "Jos\xc3\xa9 \xc5\x81\xe6\x9d\xb1"},
 };
 
 TEST(SendTest, EachCodePageMakesItsOwnBytesOfTheBoxes)
