@@ -163,6 +163,9 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DROPFILES:
         onDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case WM_CLOSE:
+        onClose();
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -229,8 +232,28 @@ void Form1::onCommand(WPARAM wParam)
         return;
     }
     sending_ = true;
+    // The window takes no input until the press is over, as a window whose thread is held by the
+    // call would not; a library that pumps messages would otherwise hand it on.
+    const HWND focus = GetFocus();
+    EnableWindow(window_.get(), FALSE);
     upload::sendToZelk(*this, zelkLibrary_);
+    EnableWindow(window_.get(), TRUE);
+    SetFocus(focus != nullptr && IsChild(window_.get(), focus) ? focus : focusedControl_);
     sending_ = false;
+    if (closeRequested_) {
+        DestroyWindow(window_.get());
+    }
+}
+
+void Form1::onClose()
+{
+    // Closed in the middle of a press, the window would be destroyed under the send command;
+    // it closes once the press is over instead.
+    if (sending_) {
+        closeRequested_ = true;
+        return;
+    }
+    DestroyWindow(window_.get());
 }
 
 void Form1::onActivate(WPARAM wParam)

@@ -42,6 +42,7 @@ private:
     // Lays the controls out and sets their font for a new dpi.
     void applyDpi(UINT dpi);
     void onCommand(WPARAM wParam);
+    void onClose();
     void onActivate(WPARAM wParam);
     void onDpiChanged(WPARAM wParam, LPARAM lParam);
     void onDropFiles(HDROP drop) noexcept;
@@ -58,6 +59,8 @@ private:
     // Where the keyboard focus goes back to when the window is activated again.
     HWND focusedControl_ = nullptr;
     bool sending_ = false;
+    // A close asked for during a press, carried out once it is over.
+    bool closeRequested_ = false;
     upload::ZelkLibrary zelkLibrary_;
 };
 

@@ -13,13 +13,22 @@ namespace {
 
 // What the thread that overflows its stack keeps back for the report's start.
 constexpr ULONG kStackKeptForTheReport = 64 * 1024;
+// How long the report may take to reach the screen, and the report thread to start, before the
+// program gives up on it: the crash may have left a lock held that the report needs.
+constexpr DWORD kMostMillisecondsToShowTheReport = 5000;
 
 // The unhandled-exception filter is the process's, so what it reads is too.
 const wchar_t* reportCaption = L"";
 std::atomic<bool> libraryCallUnderway{false};
+// Form1's thread, held still from the crash on, unless it is the one that crashed.
+HANDLE windowThread = nullptr;
+DWORD windowThreadId = 0;
 // The thread that crashed first, and the one that shows its report.
 std::atomic<DWORD> crashedThread{0};
-std::atomic<DWORD> reportThread{0};
+std::atomic<DWORD> reportThreadId{0};
+HANDLE reportThread = nullptr;
+// Set by the filter when the prepared report thread is to show the report.
+HANDLE crashEvent = nullptr;
 // Static rather than on the stack: the crash may be a stack overflow.
 EXCEPTION_RECORD crash;
 win32::FixedText report;
@@ -47,11 +56,53 @@ void composeReport(const EXCEPTION_RECORD& record) noexcept
 
 DWORD WINAPI showReport(void*) noexcept
 {
-    reportThread = GetCurrentThreadId();
+    reportThreadId = GetCurrentThreadId();
     composeReport(crash);
-    // No owner: the window's thread may be the one that crashed, and it takes no messages now.
+    // No owner: a window of another thread's would have to answer the box's messages, and Form1's
+    // thread is held still or is the one that crashed.
     MessageBoxW(nullptr, report.c_str(), reportCaption, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     return 0;
+}
+
+DWORD WINAPI waitToShowReport(void* ready) noexcept
+{
+    reportThreadId = GetCurrentThreadId();
+    // Made a thread that can show windows now, not at the crash.
+    IsGUIThread(TRUE);
+    SetEvent(ready);
+    WaitForSingleObject(crashEvent, INFINITE);
+    return showReport(nullptr);
+}
+
+BOOL CALLBACK findVisibleWindow(HWND window, LPARAM found) noexcept
+{
+    if (!IsWindowVisible(window)) {
+        return TRUE;
+    }
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+
+// Asks without sending a message: whether the report thread shows a window.
+bool reportIsOnScreen() noexcept
+{
+    bool found = false;
+    EnumThreadWindows(reportThreadId, findVisibleWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Waits until the report has been dismissed, or until it has not reached the screen in time.
+void waitForReport(HANDLE thread) noexcept
+{
+    for (DWORD waited = 0; waited < kMostMillisecondsToShowTheReport; waited += 10) {
+        if (WaitForSingleObject(thread, 10) == WAIT_OBJECT_0) {
+            return;
+        }
+        if (reportIsOnScreen()) {
+            WaitForSingleObject(thread, INFINITE);
+            return;
+        }
+    }
 }
 
 LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* exception) noexcept
@@ -60,19 +111,27 @@ LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* exception) noexcept
     DWORD firstCrash = 0;
     if (!crashedThread.compare_exchange_strong(firstCrash, GetCurrentThreadId())) {
         // A report is on the way; where it is the report that failed, end without one.
-        if (firstCrash == GetCurrentThreadId() || reportThread == GetCurrentThreadId()) {
+        if (firstCrash == GetCurrentThreadId() || reportThreadId == GetCurrentThreadId()) {
             TerminateProcess(GetCurrentProcess(), code);
         }
         Sleep(INFINITE);
     }
-    // The report is made and shown on a thread of its own, with a fresh stack: the crash may
-    // have used this thread's up, so that this one does as little as it can.
+    // From now on Form1 takes no input: no second press while the report says to check the
+    // account first, and no close that would end the program before the report is read. Held
+    // still rather than told, for a message could wait on a thread inside the library.
+    if (windowThread != nullptr && GetCurrentThreadId() != windowThreadId) {
+        SuspendThread(windowThread);
+    }
     crash = *exception->ExceptionRecord;
-    const HANDLE thread = CreateThread(nullptr, 0, showReport, nullptr, 0, nullptr);
-    if (thread != nullptr) {
-        WaitForSingleObject(thread, INFINITE);
+    if (reportThread != nullptr) {
+        SetEvent(crashEvent);
+        waitForReport(reportThread);
     } else {
-        showReport(nullptr);
+        // Made now, with a fresh stack: the crash may have used this thread's up.
+        const HANDLE thread = CreateThread(nullptr, 0, showReport, nullptr, 0, nullptr);
+        if (thread != nullptr) {
+            waitForReport(thread);
+        }
     }
     // Nothing else runs: not the libraries' detach code, nor the runtime's exit handlers, for
     // they may touch what the crash broke.
@@ -85,12 +144,36 @@ LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* exception) noexcept
 void installCrashReport(const wchar_t* applicationName) noexcept
 {
     reportCaption = applicationName;
+    windowThreadId = GetCurrentThreadId();
+    windowThread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, windowThreadId);
     SetUnhandledExceptionFilter(reportAndEnd);
     // After a stack overflow the system hands the exception to the filter on what is left of the
     // window thread's stack; this keeps room there. (64-bit Wine 8 ends the thread regardless.)
     // The library's own threads are its business.
     ULONG reserve = kStackKeptForTheReport;
     SetThreadStackGuarantee(&reserve);
+}
+
+void prepareCrashReport() noexcept
+{
+    if (reportThread != nullptr) {
+        return;
+    }
+    crashEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (crashEvent == nullptr || ready == nullptr) {
+        return;
+    }
+    reportThread = CreateThread(nullptr, 0, waitToShowReport, ready, 0, nullptr);
+    // A thread that is not ready in time may still be later; its event stays open for it.
+    if (reportThread == nullptr || WaitForSingleObject(ready, kMostMillisecondsToShowTheReport) == WAIT_OBJECT_0) {
+        CloseHandle(ready);
+    }
+}
+
+void reclaimCrashReport() noexcept
+{
+    SetUnhandledExceptionFilter(reportAndEnd);
 }
 
 LibraryCallUnderway::LibraryCallUnderway() noexcept
@@ -101,6 +184,7 @@ LibraryCallUnderway::LibraryCallUnderway() noexcept
 LibraryCallUnderway::~LibraryCallUnderway()
 {
     libraryCallUnderway = false;
+    reclaimCrashReport();
 }
 
 } // namespace upload

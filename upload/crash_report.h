@@ -3,14 +3,25 @@
 namespace upload {
 
 // Makes an exception that nothing handles, on any thread, end the program with a report to the
-// user instead of a silent exit: what failed, where, and what it means for the upload. The
-// program ends with the exception's code as its exit code. An exception that the library raises
-// and handles itself shows nothing. applicationName, which must outlive the program's run, is
-// the report's caption.
+// user instead of a silent exit: what failed, where, and what it means for the upload. From the
+// moment it happens Form1 takes no input, and once the report is dismissed the program ends with
+// the exception's code as its exit code. An exception that the library raises and handles itself
+// shows nothing. applicationName, which must outlive the program's run, is the report's caption.
+// Called on the window's thread.
 void installCrashReport(const wchar_t* applicationName) noexcept;
 
+// Readies the thread that shows the report, before the upload library is loaded: a thread made at
+// crash time would first run every library's thread-attach code, under the loader's lock, which
+// the crash may hold. Without it the report still comes, on a thread made then.
+void prepareCrashReport() noexcept;
+
+// Makes the program's report the one that a crash gets again, where the library has set a filter
+// of its own, as some runtimes and crash reporters do when they load or run.
+void reclaimCrashReport() noexcept;
+
 // While one exists, a crash is reported as the upload library's, wherever in the process it
-// happens: inside the call, the library also runs the system's code and the runtime's.
+// happens: inside the call, the library also runs the system's code and the runtime's. Its end
+// reclaims the report.
 class LibraryCallUnderway {
 public:
     LibraryCallUnderway() noexcept;

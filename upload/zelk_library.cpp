@@ -1,5 +1,6 @@
 #include "upload/zelk_library.h"
 
+#include "upload/crash_report.h"
 #include "upload/send_failure.h"
 #include "win32/exported_function.h"
 #include "win32/unique_handle.h"
@@ -107,7 +108,10 @@ SendZelkEntry ZelkLibrary::entry()
         inApartment_ = true;
     }
     keepCurrentFolderOutOfLibrarySearch();
+    prepareCrashReport();
     win32::UniqueModule module(LoadLibraryW(fileName_.c_str()));
+    // The library's start-up code may have set a crash filter of its own.
+    reclaimCrashReport();
     if (!module) {
         const DWORD error = GetLastError();
         throw SendFailure(L"The upload library " + fileName_ + L" could not be loaded.", error,

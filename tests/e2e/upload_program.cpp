@@ -117,6 +117,8 @@ UploadProgram::UploadProgram(ProgramSetup setup)
     const ScopedEnvironmentVariable changeDpi(kChangeDpiVariable, numberOrEmpty(setup.libraryChangesDpiTo));
     const ScopedEnvironmentVariable unmask(kUnmaskFloatingPointVariable, setup.libraryUnmasksFloatingPoint ? L"1" : L"");
     const ScopedEnvironmentVariable crash(kCrashVariable, setup.libraryCrash);
+    const ScopedEnvironmentVariable ownFilter(kOwnFilterVariable, setup.libraryOwnFilter ? L"1" : L"");
+    const ScopedEnvironmentVariable pump(kPumpVariable, setup.libraryPumps);
     const ScopedEnvironmentVariable drop(kDropListVariable, dropList_.wstring());
 
     const std::filesystem::path workingFolder = setup.workingFolder.empty() ? folder() : setup.workingFolder;
@@ -251,6 +253,15 @@ void UploadProgram::placeLibrary(const std::filesystem::path& library) const
 void UploadProgram::press() const
 {
     PostMessageW(control(app::ControlId::Command1), BM_CLICK, 0, 0);
+}
+
+std::size_t UploadProgram::openMessageBoxCount() const
+{
+    std::size_t count = 0;
+    for (HWND window : topLevelWindows(process_.dwProcessId)) {
+        count += className(window) == L"#32770" && IsWindowVisible(window) ? 1 : 0;
+    }
+    return count;
 }
 
 std::optional<MessageBoxView> UploadProgram::openMessageBox() const

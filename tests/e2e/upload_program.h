@@ -39,6 +39,11 @@ struct ProgramSetup {
     bool libraryUnmasksFloatingPoint = false;
     // Tells the scripted library to fail in this way of kCrashVariable's at every call.
     std::wstring libraryCrash;
+    // Tells the scripted library to set a crash filter of its own.
+    bool libraryOwnFilter = false;
+    // Tells the scripted library to post Form1 a click, or a click and a close, during its call
+    // and to pump messages: kPumpOnly or kPumpAndClose.
+    std::wstring libraryPumps;
 };
 
 struct MessageBoxView {
@@ -97,6 +102,8 @@ public:
     [[nodiscard]] MessageBoxView waitForMessageBox() const;
     // A message box of the program's that is open now, if any.
     [[nodiscard]] std::optional<MessageBoxView> openMessageBox() const;
+    // How many message boxes the program shows.
+    [[nodiscard]] std::size_t openMessageBoxCount() const;
     // Presses the box's OK button and waits for the box to close.
     void dismiss(const MessageBoxView& box) const;
     // Presses "Send to Zelk", reads the message box that it opens, and dismisses it.

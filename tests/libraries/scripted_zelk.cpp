@@ -9,6 +9,7 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -208,15 +209,72 @@ void waitForTheTest()
     CloseHandle(go);
 }
 
-DWORD WINAPI crashLater(void* inProgram)
+enum class LaterCrash { InLibrary, InProgram, BlockingThreadAttach, HoldingHeapLock, AtOnce };
+
+// A lock of the library's, as a runtime has, that its thread-attach code takes once told to.
+CRITICAL_SECTION libraryLock;
+std::atomic<bool> threadAttachTakesTheLock{false};
+
+DWORD WINAPI crashLater(void* how)
 {
-    waitForTheTest();
-    if (inProgram != nullptr) {
+    const auto crash = static_cast<LaterCrash>(reinterpret_cast<std::uintptr_t>(how));
+    if (crash != LaterCrash::AtOnce) {
+        waitForTheTest();
+    }
+    if (crash == LaterCrash::InProgram) {
         // The program's image header, which is not code: the program's module takes the crash.
         reinterpret_cast<void (*)()>(reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr)))();
+    } else if (crash == LaterCrash::BlockingThreadAttach) {
+        EnterCriticalSection(&libraryLock);
+        threadAttachTakesTheLock = true;
+    } else if (crash == LaterCrash::HoldingHeapLock) {
+        HeapLock(GetProcessHeap());
     }
     writeThroughNull();
     return 0;
+}
+
+void crashOnThread(LaterCrash how)
+{
+    CloseHandle(CreateThread(nullptr, 0, crashLater, reinterpret_cast<void*>(static_cast<std::uintptr_t>(how)), 0,
+                             nullptr));
+}
+
+LONG WINAPI libraryFilter(EXCEPTION_POINTERS*)
+{
+    TerminateProcess(GetCurrentProcess(), zelk_test::kLibraryFilterExitCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void setOwnFilterIfTold()
+{
+    if (!environmentValue(zelk_test::kOwnFilterVariable).empty()) {
+        SetUnhandledExceptionFilter(libraryFilter);
+    }
+}
+
+// Posts Form1 what the test asked for and runs a loop of its own for a while.
+void pumpAsTold(const std::wstring& how)
+{
+    const HWND form = form1();
+    const bool enabled = IsWindowEnabled(form) != FALSE;
+    PostMessageW(GetDlgItem(form, static_cast<int>(app::ControlId::Command1)), BM_CLICK, 0, 0);
+    if (how == zelk_test::kPumpAndClose) {
+        PostMessageW(form, WM_CLOSE, 0, 0);
+    }
+    bool quit = false;
+    const ULONGLONG until = GetTickCount64() + 500;
+    while (GetTickCount64() < until) {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            // Swallowed, as careless loops do.
+            quit = quit || message.message == WM_QUIT;
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        Sleep(10);
+    }
+    record(LibraryEventKind::Pumped, {enabled ? "enabled" : "disabled", quit ? "quit" : "no quit"});
 }
 
 void crashAsTold(const std::wstring& how)
@@ -235,9 +293,17 @@ void crashAsTold(const std::wstring& how)
             throw std::runtime_error("handled by the library itself");
         } catch (const std::runtime_error&) {
         }
-    } else if (how == zelk_test::kCrashOnLibraryThread || how == zelk_test::kCrashInProgramOnLibraryThread) {
-        void* const inProgram = how == zelk_test::kCrashInProgramOnLibraryThread ? GetModuleHandleW(nullptr) : nullptr;
-        CloseHandle(CreateThread(nullptr, 0, crashLater, inProgram, 0, nullptr));
+    } else if (how == zelk_test::kCrashOnLibraryThread) {
+        crashOnThread(LaterCrash::InLibrary);
+    } else if (how == zelk_test::kCrashInProgramOnLibraryThread) {
+        crashOnThread(LaterCrash::InProgram);
+    } else if (how == zelk_test::kCrashBlockingThreadAttach) {
+        crashOnThread(LaterCrash::BlockingThreadAttach);
+    } else if (how == zelk_test::kCrashHoldingHeapLock) {
+        crashOnThread(LaterCrash::HoldingHeapLock);
+    } else if (how == zelk_test::kCrashOnLibraryThreadDuringCall) {
+        crashOnThread(LaterCrash::AtOnce);
+        Sleep(3000);
     }
 }
 
@@ -288,7 +354,12 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         thisLibrary = instance;
+        InitializeCriticalSection(&libraryLock);
         record(LibraryEventKind::Loaded, {modulePath()});
+        setOwnFilterIfTold();
+    } else if (reason == DLL_THREAD_ATTACH && threadAttachTakesTheLock) {
+        EnterCriticalSection(&libraryLock);
+        LeaveCriticalSection(&libraryLock);
     } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
         record(LibraryEventKind::Unloaded, {});
     }
@@ -324,6 +395,10 @@ extern "C" ZELK_TEST_ENTRY_EXPORT void ZELK_TEST_ENTRY_CONVENTION SendZELK(char*
             handleCountAtCall(++calls), apartment(), hex(floatingPoint.x87ControlWord), hex(floatingPoint.mxcsr)});
     if (!environmentValue(zelk_test::kUnmaskFloatingPointVariable).empty()) {
         unmaskFloatingPointExceptions();
+    }
+    setOwnFilterIfTold();
+    if (const std::wstring pump = environmentValue(zelk_test::kPumpVariable); !pump.empty()) {
+        pumpAsTold(pump);
     }
     crashAsTold(environmentValue(zelk_test::kCrashVariable));
     if (const std::wstring dropList = environmentValue(zelk_test::kDropListVariable); !dropList.empty()) {

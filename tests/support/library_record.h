@@ -15,6 +15,7 @@ enum class LibraryEventKind : char {
     Called = 'C',   // fields: adif, callsign, password, reply buffer, cursor, handle count, apartment,
                     // x87 control word, MXCSR
     DpiChanged = 'D', // fields: the log box's font height and the message font's, before and after
+    Pumped = 'P',     // fields: whether Form1 was enabled during the call, and whether the loop got WM_QUIT
 };
 
 // The Called event's fields. The first three hold the bytes before their NUL; the reply buffer
@@ -67,6 +68,24 @@ inline constexpr wchar_t kCrashHandledInside[] = L"handled-exception";
 // program's image as code, once the test sets kLibraryThreadGoEvent.
 inline constexpr wchar_t kCrashOnLibraryThread[] = L"library-thread";
 inline constexpr wchar_t kCrashInProgramOnLibraryThread[] = L"program-thread";
+// The call starts a thread that writes through a null pointer at once, and the call itself
+// returns only 3 seconds later: the window's thread is inside the call when the crash comes.
+inline constexpr wchar_t kCrashOnLibraryThreadDuringCall[] = L"library-thread-during-call";
+// As kCrashOnLibraryThread, holding a lock of the library's that its thread-attach code then waits
+// for, as a runtime's may: a thread made after the crash never starts.
+inline constexpr wchar_t kCrashBlockingThreadAttach[] = L"thread-attach-lock";
+// As kCrashOnLibraryThread, holding the process heap's lock.
+inline constexpr wchar_t kCrashHoldingHeapLock[] = L"heap-lock";
+// Set: the library sets an unhandled-exception filter of its own when it loads and at each call,
+// as some runtimes and crash reporters do; it ends the process with kLibraryFilterExitCode.
+inline constexpr wchar_t kOwnFilterVariable[] = L"ZELK_TEST_OWN_FILTER";
+inline constexpr unsigned long kLibraryFilterExitCode = 0x5EAF;
+// During its call the library posts Form1 a click of Command1, and a WM_CLOSE too where the value
+// is kPumpAndClose, then runs a message loop of its own for a while, as libraries with a progress
+// window do; it records a Pumped event.
+inline constexpr wchar_t kPumpVariable[] = L"ZELK_TEST_PUMP";
+inline constexpr wchar_t kPumpAndClose[] = L"close";
+inline constexpr wchar_t kPumpOnly[] = L"click";
 // What a test sets when the library's thread is to act, once the call has returned.
 inline constexpr wchar_t kLibraryThreadGoEvent[] = L"ZelkTestLibraryThreadGo";
 // A file of paths, in UTF-8, one a line: if it holds any, the call returns and a thread of the

@@ -1,0 +1,55 @@
+#include "app/program.h"
+
+#include "app/form1.h"
+#include "app/version.h"
+#include "win32/error_text.h"
+
+#include <system_error>
+
+namespace app {
+namespace {
+
+constexpr wchar_t kAppName[] = L"" ZELK_APP_NAME;
+
+void showStartUpFailure(const std::system_error& error) noexcept
+{
+    // The window, destroyed half made, asked for the loop's end; the box's own loop would take
+    // that for itself and close the box at once.
+    MSG quit{};
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    try {
+        const std::wstring text = L"The window could not be opened.\n\n" +
+                                  win32::errorText(static_cast<DWORD>(error.code().value()));
+        MessageBoxW(nullptr, text.c_str(), kAppName, MB_OK | MB_ICONERROR);
+    } catch (const std::bad_alloc&) {
+        MessageBoxW(nullptr, L"The window could not be opened: there is not enough memory.", kAppName,
+                    MB_OK | MB_ICONERROR);
+    }
+}
+
+} // namespace
+
+int runForm1(HINSTANCE instance, int showCommand, const win32::DpiFunctions& dpiFunctions) noexcept
+{
+    try {
+        Form1 form(instance, dpiFunctions);
+        form.show(showCommand);
+        MSG message{};
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+            if (!form.handleDialogMessage(message)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+        return static_cast<int>(message.wParam);
+    } catch (const std::system_error& error) {
+        showStartUpFailure(error);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        showStartUpFailure(std::system_error(ERROR_NOT_ENOUGH_MEMORY, std::system_category()));
+        return 1;
+    }
+}
+
+} // namespace app

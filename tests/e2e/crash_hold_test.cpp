@@ -1,0 +1,142 @@
+// The crash report holds: from the crash on, Form1 takes no input whichever thread crashed and
+// wherever the window's thread is; the report comes though the crash holds a lock that a new
+// thread would wait for, and the program ends by itself where the report cannot come; a library's own crash
+// filter does not replace it. And Form1 takes no input during the library's call.
+
+#include "tests/e2e/upload_program.h"
+
+#include <gtest/gtest.h>
+
+namespace zelk_test {
+namespace {
+
+using app::ControlId;
+
+// Presses once; the library's thread crashes once the reply is dismissed. Returns the report.
+MessageBoxView crashAfterTheCall(const UploadProgram& program)
+{
+    program.pressAndReadReply();
+    program.letLibraryThreadGo();
+    const MessageBoxView report = program.waitForMessageBox();
+    EXPECT_TRUE(report.showsIcon);
+    EXPECT_NE(report.text.find(L"The upload library zelk.DLL failed while sending."), std::wstring::npos)
+        << testing::PrintToString(report.text);
+    return report;
+}
+
+TEST(CrashHoldTest, WhileTheReportShowsForm1TakesNoPressAndNoClose)
+{
+    ProgramSetup setup;
+    setup.libraryCrash = kCrashOnLibraryThread;
+    const UploadProgram program(setup);
+    const MessageBoxView report = crashAfterTheCall(program);
+
+    program.press();
+    PostMessageW(program.form(), WM_CLOSE, 0, 0);
+    Sleep(1000);
+    ASSERT_TRUE(program.isRunning()) << "closing Form1 must not end the program under the report";
+    EXPECT_TRUE(IsWindow(report.window));
+    EXPECT_EQ(program.openMessageBoxCount(), 1U);
+    EXPECT_EQ(program.libraryCalls().size(), 1U) << "nothing is sent a second time";
+
+    program.dismiss(report);
+    EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
+TEST(CrashHoldTest, AWindowThreadInsideTheCallShowsNoReplyAfterTheCrash)
+{
+    ProgramSetup setup;
+    setup.libraryCrash = kCrashOnLibraryThreadDuringCall;
+    const UploadProgram program(setup);
+    program.press();
+    const MessageBoxView report = program.waitForMessageBox();
+    EXPECT_TRUE(report.showsIcon);
+    // The call would have returned by now, and its reply would show.
+    Sleep(4000);
+    EXPECT_EQ(program.openMessageBoxCount(), 1U);
+    program.dismiss(report);
+    EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
+TEST(CrashHoldTest, TheReportComesThoughTheLibrarysThreadAttachCodeWaitsForeverAfterTheCrash)
+{
+    ProgramSetup setup;
+    setup.libraryCrash = kCrashBlockingThreadAttach;
+    const UploadProgram program(setup);
+    program.dismiss(crashAfterTheCall(program));
+    EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
+TEST(CrashHoldTest, AReportThatCannotShowEndsTheProgramWithTheCodeAllTheSame)
+{
+    ProgramSetup setup;
+    // The report's box needs the heap, which the crashed thread holds.
+    setup.libraryCrash = kCrashHoldingHeapLock;
+    const UploadProgram program(setup);
+    program.pressAndReadReply();
+    program.letLibraryThreadGo();
+    EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
+TEST(CrashHoldTest, ALibrarysOwnCrashFilterDoesNotReplaceTheReport)
+{
+    ProgramSetup setup;
+    setup.libraryCrash = kCrashOnLibraryThread;
+    setup.libraryOwnFilter = true;
+    const UploadProgram program(setup);
+    program.dismiss(crashAfterTheCall(program));
+    EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION))
+        << "not the library's filter's " << kLibraryFilterExitCode;
+}
+
+std::vector<LibraryEvent> pumpedEvents(const UploadProgram& program)
+{
+    std::vector<LibraryEvent> pumped;
+    for (const LibraryEvent& event : program.libraryEvents()) {
+        if (event.kind == LibraryEventKind::Pumped) {
+            pumped.push_back(event);
+        }
+    }
+    return pumped;
+}
+
+TEST(CallHoldTest, ACloseDuringTheCallWaitsUntilTheReplyIsDismissed)
+{
+    ProgramSetup setup;
+    setup.libraryPumps = kPumpAndClose;
+    const UploadProgram program(setup);
+    program.setLibraryReply(std::string("accepted\0", 9));
+    program.press();
+    const MessageBoxView reply = program.waitForMessageBox();
+    EXPECT_EQ(reply.text, L"accepted");
+    ASSERT_TRUE(program.isRunning());
+    const auto pumped = pumpedEvents(program);
+    ASSERT_EQ(pumped.size(), 1U);
+    EXPECT_EQ(pumped[0].fields, (std::vector<std::string>{"disabled", "no quit"}));
+    EXPECT_EQ(program.libraryCalls().size(), 1U) << "the click during the call is not a second press";
+
+    program.dismiss(reply);
+    EXPECT_EQ(program.waitForExitCode(), 0U) << "the close is carried out once the press is over";
+}
+
+TEST(CallHoldTest, AfterTheCallForm1TakesInputAgainWithTheFocusWhereItWas)
+{
+    ProgramSetup setup;
+    setup.libraryPumps = kPumpOnly;
+    const UploadProgram program(setup);
+    // Pressed with the keyboard, as a user would: Tab to the button, then Space.
+    ASSERT_TRUE(SetForegroundWindow(program.form()));
+    pressKey(VK_TAB);
+    ASSERT_TRUE(waitUntil([&] { return program.focusedWindow() == program.control(ControlId::Command1); }));
+    pressKey(VK_SPACE);
+    program.dismiss(program.waitForMessageBox());
+    EXPECT_TRUE(waitUntil([&] { return IsWindowEnabled(program.form()) != FALSE; }));
+    EXPECT_TRUE(waitUntil([&] { return program.focusedWindow() == program.control(ControlId::Command1); }));
+    EXPECT_EQ(program.libraryCalls().size(), 1U);
+    const auto pumped = pumpedEvents(program);
+    ASSERT_EQ(pumped.size(), 1U);
+    EXPECT_EQ(pumped[0].fields[0], "disabled");
+}
+
+} // namespace
+} // namespace zelk_test
