@@ -38,7 +38,7 @@ TEST(LibraryTextTest, SpacesAreOneByteEachInEveryCodePage)
     EXPECT_EQ(std::string(reply.data(), 1001), std::string(1000, ' ') + '\0');
 }
 
-TEST(LibraryTextTest, ASecretTextIsUsableLikeAnyOther)
+TEST(LibraryTextTest, ASecretTextConvertsLikeAnyOther)
 {
     LibraryText password(L"hunter2", Secrecy::Secret);
     EXPECT_STREQ(password.data(), "hunter2");

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -178,11 +179,50 @@ TEST_F(ProgramImageTest, ImportsNothingThatWindows7Lacks)
     }
 }
 
-TEST_F(ProgramImageTest, CarriesTheStackProtectorAndTheFortifiedFunctions)
+// The protector and the fortified functions are the compiler's work: the flags must reach every
+// compile of the program's own code. (The protector's failure handlers are linked in whatever the
+// flags, so the image alone cannot show it.)
+TEST(CompileCommandsTest, EveryFileOfTheProgramIsCompiledWithTheStackProtectorAndFortifiedFunctions)
 {
-    // What their failure handlers say survives stripping.
-    EXPECT_NE(image.find("*** stack smashing detected ***"), std::string::npos);
-    EXPECT_NE(image.find("*** buffer overflow detected ***"), std::string::npos);
+    const auto commands = zelk_test::buildOutputFolder().parent_path() / L"compile_commands.json";
+    if (!std::filesystem::exists(commands)) {
+#if defined(_MSC_VER)
+        GTEST_SKIP() << "the Visual Studio generator writes no compile_commands.json";
+#endif
+        FAIL() << "no " << commands << ": CMAKE_EXPORT_COMPILE_COMMANDS is off";
+    }
+#if defined(_MSC_VER)
+    const std::string flags[] = {"/GS"};
+#else
+    const std::string flags[] = {"-fstack-protector-strong", "-D_FORTIFY_SOURCE=2"};
+#endif
+    const std::string json = zelk_test::readFile(commands);
+    std::size_t checked = 0;
+    // Each entry is {"directory": ..., "command": ..., "file": ..., "output": ...}.
+    for (std::size_t entry = json.find('{'); entry != std::string::npos; entry = json.find('{', entry + 1)) {
+        const std::string text = json.substr(entry, json.find('}', entry) - entry);
+        const std::size_t file = text.find("\"file\"");
+        if (file == std::string::npos) {
+            continue;
+        }
+        const std::string path = text.substr(file);
+        const bool ofTheProgram = [&path] {
+            for (const char* folder : {"/app/", "/upload/", "/win32/"}) {
+                if (path.find(folder) != std::string::npos) {
+                    return true;
+                }
+            }
+            return false;
+        }();
+        if (!ofTheProgram || path.find(".cpp\"") == std::string::npos) {
+            continue;
+        }
+        ++checked;
+        for (const std::string& flag : flags) {
+            EXPECT_NE(text.find(flag), std::string::npos) << flag << " is missing from " << path;
+        }
+    }
+    EXPECT_GT(checked, 10U);
 }
 
 } // namespace

@@ -49,14 +49,24 @@ INSTANTIATE_TEST_SUITE_P(Writes, ReplyBufferOverrunTest,
                                            Overrun{0, ReplyBuffer::kSlackLength, ReplyBuffer::kSlackLength},
                                            Overrun{ReplyBuffer::kSlackLength - 1, 1, ReplyBuffer::kSlackLength}));
 
+// Where the region of the buffer and its slack begins.
+void* slackRegionBase(ReplyBuffer& buffer)
+{
+    MEMORY_BASIC_INFORMATION region{};
+    VirtualQuery(buffer.prepare(), &region, sizeof region);
+    return region.AllocationBase;
+}
+
 TEST(ReplyBufferTest, BehindTheSlackLiesAPageThatCannotBeTouched)
 {
     ReplyBuffer buffer;
     const char* const end = buffer.prepare() + kFreshBuffer.size() + ReplyBuffer::kSlackLength;
     MEMORY_BASIC_INFORMATION guard{};
     ASSERT_NE(VirtualQuery(end, &guard, sizeof guard), 0U);
-    EXPECT_TRUE(guard.State != MEM_COMMIT || guard.Protect == PAGE_NOACCESS)
-        << "state " << guard.State << ", protection " << guard.Protect;
+    // Reserved with the buffer and never committed: nothing else can be placed there, as could be
+    // in a free page, and a write there faults.
+    EXPECT_EQ(guard.State, static_cast<DWORD>(MEM_RESERVE)) << "protection " << guard.Protect;
+    EXPECT_EQ(guard.AllocationBase, slackRegionBase(buffer)) << "the guard page is the buffer's own";
     MEMORY_BASIC_INFORMATION slack{};
     ASSERT_NE(VirtualQuery(end - 1, &slack, sizeof slack), 0U);
     EXPECT_EQ(slack.Protect, static_cast<DWORD>(PAGE_READWRITE));
