@@ -103,6 +103,13 @@ void Form1::show(int showCommand) const noexcept
     UpdateWindow(window_.get());
 }
 
+void Form1::takeDrops() noexcept
+{
+    if (!dropTarget_ && window_) {
+        dropTarget_.emplace(window_.get(), static_cast<DroppedLogReceiver&>(*this));
+    }
+}
+
 bool Form1::handleDialogMessage(MSG& message) const noexcept
 {
     return IsDialogMessageW(window_.get(), &message) != FALSE;
@@ -167,6 +174,7 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         onClose();
         return 0;
     case WM_DESTROY:
+        dropTarget_.reset();
         PostQuitMessage(0);
         return 0;
     default:
@@ -291,6 +299,20 @@ void Form1::onDropFiles(HDROP drop) noexcept
 void Form1::openPastedFiles(const std::vector<std::wstring>& paths) noexcept
 {
     openLog(paths);
+}
+
+void Form1::openDroppedFiles(const std::vector<std::wstring>& paths) noexcept
+{
+    openLog(paths);
+}
+
+void Form1::openDroppedText(const std::wstring& text) noexcept
+{
+    try {
+        replaceLogText(control(ControlId::txtADIF), text);
+    } catch (const std::bad_alloc&) {
+        showMessage(L"There is not enough memory to take the dropped text.", upload::MessageKind::Failure);
+    }
 }
 
 void Form1::openLog(const std::vector<std::wstring>& paths) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/form1_controls.h"
+#include "app/log_drop_target.h"
 #include "app/whole_paste.h"
 #include "upload/send_command.h"
 #include "upload/zelk_library.h"
@@ -12,13 +13,14 @@
 #include <shellapi.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace app {
 
 // The program's one window: three boxes, their labels, and the button that sends them.
-class Form1 final : public upload::UploadForm, private PastedFilesTarget {
+class Form1 final : public upload::UploadForm, private PastedFilesTarget, private DroppedLogReceiver {
 public:
     // Creates the window and its controls, hidden, laid out with the dpi functions given;
     // throws std::system_error if it cannot.
@@ -28,6 +30,9 @@ public:
     ~Form1() = default;
 
     void show(int showCommand) const noexcept;
+    // Makes Form1 an OLE drop target. Called once the window has first gone idle: it loads OLE,
+    // which start-up need not wait for, and no drag reaches a window before it shows.
+    void takeDrops() noexcept;
     // Lets the dialog manager handle Tab, Enter and Esc; true if it took the message.
     bool handleDialogMessage(MSG& message) const noexcept;
 
@@ -47,6 +52,8 @@ private:
     void onDpiChanged(WPARAM wParam, LPARAM lParam);
     void onDropFiles(HDROP drop) noexcept;
     void openPastedFiles(const std::vector<std::wstring>& paths) noexcept override;
+    void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept override;
+    void openDroppedText(const std::wstring& text) noexcept override;
     // Shows what failed in a message box and leaves everything as it was.
     void openLog(const std::vector<std::wstring>& paths) noexcept;
 
@@ -62,6 +69,8 @@ private:
     // A close asked for during a press, carried out once it is over.
     bool closeRequested_ = false;
     upload::ZelkLibrary zelkLibrary_;
+    // Revoked when the window is destroyed, and in any case before the window's owner lets go.
+    std::optional<DropTargetRegistration> dropTarget_;
 };
 
 } // namespace app

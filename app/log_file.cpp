@@ -28,7 +28,9 @@ std::wstring describe(const win32::TextFileError& error, const std::wstring& pat
                   L"not enough memory for it.";
 }
 
-void replaceText(HWND logBox, const std::wstring& text)
+} // namespace
+
+void replaceLogText(HWND logBox, const std::wstring& text)
 {
     SendMessageW(logBox, EM_SETSEL, 0, -1);
     SendMessageW(logBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
@@ -38,15 +40,13 @@ void replaceText(HWND logBox, const std::wstring& text)
     SetFocus(logBox);
 }
 
-} // namespace
-
 std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstring>& paths)
 {
     if (paths.size() != 1) {
         return std::wstring(L"Drop one log at a time.") + kUnchanged;
     }
     try {
-        replaceText(logBox, win32::readTextFile(paths[0]));
+        replaceLogText(logBox, win32::readTextFile(paths[0]));
         return std::nullopt;
     } catch (const win32::TextFileError& error) {
         return describe(error, paths[0]) + kUnchanged;

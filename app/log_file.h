@@ -8,6 +8,10 @@
 
 namespace app {
 
+// Puts the text into the log box in place of its text, as one edit that Ctrl+Z takes back, with
+// the caret and the view at its start and the focus in the box.
+void replaceLogText(HWND logBox, const std::wstring& text);
+
 // Puts the text of the one file named, dropped on Form1 or pasted as a copied file, into the log
 // box in place of its text: as one edit that Ctrl+Z takes back, with the caret and the view at
 // its start. Where there is not one file, or it cannot be read as text, returns what to tell the

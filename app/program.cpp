@@ -36,7 +36,16 @@ int runForm1(HINSTANCE instance, int showCommand, const win32::DpiFunctions& dpi
         Form1 form(instance, dpiFunctions);
         form.show(showCommand);
         MSG message{};
-        while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        bool wentIdle = false;
+        for (;;) {
+            if (!wentIdle && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+                // Start-up is over: the window shows and waits for input.
+                wentIdle = true;
+                form.takeDrops();
+            }
+            if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
+                break;
+            }
             if (!form.handleDialogMessage(message)) {
                 TranslateMessage(&message);
                 DispatchMessageW(&message);

@@ -1,6 +1,7 @@
 #include "app/whole_paste.h"
 
 #include "win32/dropped_files.h"
+#include "win32/global_memory.h"
 
 #include <commctrl.h>
 
@@ -28,24 +29,6 @@ private:
     bool open_;
 };
 
-class GlobalLockScope {
-public:
-    explicit GlobalLockScope(HANDLE memory) noexcept : memory_(memory), data_(GlobalLock(memory)) {}
-    GlobalLockScope(const GlobalLockScope&) = delete;
-    GlobalLockScope& operator=(const GlobalLockScope&) = delete;
-    ~GlobalLockScope()
-    {
-        if (data_ != nullptr) {
-            GlobalUnlock(memory_);
-        }
-    }
-    [[nodiscard]] const void* data() const noexcept { return data_; }
-
-private:
-    HANDLE memory_;
-    void* data_;
-};
-
 // False when the clipboard holds no text or cannot be read; the edit's own paste then runs.
 bool replaceSelectionWithClipboardText(HWND edit) noexcept
 {
@@ -60,7 +43,7 @@ bool replaceSelectionWithClipboardText(HWND edit) noexcept
     if (memory == nullptr) {
         return false;
     }
-    const GlobalLockScope text(memory);
+    const win32::GlobalLockScope text(memory);
     if (text.data() == nullptr) {
         return false;
     }

@@ -15,7 +15,7 @@ namespace {
 constexpr ULONG kStackKeptForTheReport = 64 * 1024;
 // How long the report may take to reach the screen, and the report thread to start, before the
 // program gives up on it: the crash may have left a lock held that the report needs.
-constexpr DWORD kMostMillisecondsToShowTheReport = 5000;
+constexpr DWORD kMostMillisecondsToShowTheReport = 10000;
 
 // The unhandled-exception filter is the process's, so what it reads is too.
 const wchar_t* reportCaption = L"";

@@ -124,6 +124,8 @@ UploadProgram::UploadProgram(ProgramSetup setup)
     const std::filesystem::path workingFolder = setup.workingFolder.empty() ? folder() : setup.workingFolder;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    std::wstring desktop = setup.desktop;
+    startup.lpDesktop = desktop.empty() ? nullptr : desktop.data();
     std::wstring commandLine = L"\"" + program.wstring() + L"\"";
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         workingFolder.c_str(), &startup, &process_)) {

@@ -39,6 +39,9 @@ struct ProgramSetup {
     bool libraryUnmasksFloatingPoint = false;
     // Tells the scripted library to fail in this way of kCrashVariable's at every call.
     std::wstring libraryCrash;
+    // The Wine desktop to start in, by name; the test's own if empty. One that the prefix gives no
+    // size shows the program's windows as plain X11 windows.
+    std::wstring desktop;
     // Tells the scripted library to set a crash filter of its own.
     bool libraryOwnFilter = false;
     // Tells the scripted library to post Form1 a click, or a click and a close, during its call

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <windows.h>
+
+#include <oleidl.h>
+
+#include <string>
+#include <vector>
+
+namespace app {
+
+// Where what is dragged onto Form1 and dropped goes.
+class DroppedLogReceiver {
+public:
+    virtual void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept = 0;
+    virtual void openDroppedText(const std::wstring& text) noexcept = 0;
+
+protected:
+    DroppedLogReceiver() = default;
+    DroppedLogReceiver(const DroppedLogReceiver&) = default;
+    DroppedLogReceiver& operator=(const DroppedLogReceiver&) = default;
+    ~DroppedLogReceiver() = default;
+};
+
+// Form1's OLE drop target, the way file managers, browsers and editors drag: it takes files
+// (CF_HDROP) or a text (CF_UNICODETEXT, else CF_TEXT in the system's ANSI code page), files
+// where the data holds both, and nothing while the window is disabled by a message box or a
+// press. It keeps no reference to the data past Drop.
+class LogDropTarget final : public IDropTarget {
+public:
+    // The window and the receiver must outlive the target's registration.
+    LogDropTarget(HWND window, DroppedLogReceiver& receiver) noexcept : window_(window), receiver_(receiver) {}
+    LogDropTarget(const LogDropTarget&) = delete;
+    LogDropTarget& operator=(const LogDropTarget&) = delete;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override;
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL point, DWORD* effect) override;
+    HRESULT STDMETHODCALLTYPE DragLeave() override;
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL point, DWORD* effect) override;
+
+private:
+    enum class Offer { Nothing, Files, Text, AnsiText };
+
+    ~LogDropTarget() = default;
+    [[nodiscard]] Offer offerOf(IDataObject* data) const noexcept;
+    [[nodiscard]] DWORD effectFor(Offer offer) const noexcept;
+    void take(IDataObject* data, Offer offer) noexcept;
+
+    HWND window_;
+    DroppedLogReceiver& receiver_;
+    Offer offer_ = Offer::Nothing;
+    LONG references_ = 1;
+};
+
+// Form1 as an OLE drop target for as long as it lives: OLE on the window's thread, which puts
+// the thread in the single-threaded apartment that the upload library wants too, and the target
+// registered. ole32 is loaded only now, after start-up. Where the system cannot, the window
+// takes drops through WM_DROPFILES alone.
+class DropTargetRegistration {
+public:
+    DropTargetRegistration(HWND window, DroppedLogReceiver& receiver) noexcept;
+    DropTargetRegistration(const DropTargetRegistration&) = delete;
+    DropTargetRegistration& operator=(const DropTargetRegistration&) = delete;
+    // Revokes the target; call it before the window is destroyed.
+    ~DropTargetRegistration();
+
+    [[nodiscard]] bool registered() const noexcept { return target_ != nullptr; }
+
+private:
+    HWND window_;
+    LogDropTarget* target_ = nullptr;
+};
+
+} // namespace app

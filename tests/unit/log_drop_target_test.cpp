@@ -1,0 +1,221 @@
+// Form1's drop target, with data offered as a file manager, a browser or an editor offers it: what
+// it answers while the drag is over the window, and what it hands on at the drop, once.
+
+#include "app/log_drop_target.h"
+#include "tests/support/file_drop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace {
+
+// Data that offers each format it holds as global memory, made afresh at each GetData.
+class OfferedData final : public IDataObject {
+public:
+    void offer(CLIPFORMAT format, std::function<HGLOBAL()> make) { blocks_[format] = std::move(make); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
+            *object = static_cast<IDataObject*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // Lives on the test's stack.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
+    {
+        if (QueryGetData(format) != S_OK) {
+            return DV_E_FORMATETC;
+        }
+        ++dataTaken;
+        *medium = {};
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = blocks_[format->cfFormat]();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override
+    {
+        return (format->tymed & TYMED_HGLOBAL) != 0 && blocks_.contains(format->cfFormat) ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+    int dataTaken = 0;
+
+private:
+    std::map<CLIPFORMAT, std::function<HGLOBAL()>> blocks_;
+};
+
+template <typename Character>
+HGLOBAL globalTextOf(const std::basic_string<Character>& text)
+{
+    const std::size_t size = (text.size() + 1) * sizeof(Character);
+    const HGLOBAL memory = GlobalAlloc(GHND, size);
+    std::memcpy(GlobalLock(memory), text.c_str(), size);
+    GlobalUnlock(memory);
+    return memory;
+}
+
+struct Receiver final : app::DroppedLogReceiver {
+    void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept override { files.push_back(paths); }
+    void openDroppedText(const std::wstring& text) noexcept override { texts.push_back(text); }
+    std::vector<std::vector<std::wstring>> files;
+    std::vector<std::wstring> texts;
+};
+
+const std::vector<std::wstring> kPaths = {L"C:\\logs\\station log.adi"};
+const std::wstring kLog = L"<CALL:5>Q7\u00C4RB <EOR>\r\n<CALL:4>Q1AB <EOR>";
+
+void offerFiles(OfferedData& data)
+{
+    data.offer(CF_HDROP, [] { return zelk_test::fileDropOf(kPaths); });
+}
+void offerText(OfferedData& data)
+{
+    data.offer(CF_UNICODETEXT, [] { return globalTextOf(kLog); });
+}
+void offerAnsiText(OfferedData& data)
+{
+    data.offer(CF_TEXT, [] { return globalTextOf(std::string("<CALL:4>Q1AB <EOR>")); });
+}
+void offerPicture(OfferedData& data)
+{
+    data.offer(CF_DIB, [] { return GlobalAlloc(GHND, 64); });
+}
+
+class LogDropTargetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window_ = CreateWindowW(L"STATIC", L"Form1", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                nullptr);
+        ASSERT_NE(window_, nullptr);
+        target_ = new app::LogDropTarget(window_, receiver_);
+    }
+    void TearDown() override
+    {
+        target_->Release();
+        DestroyWindow(window_);
+    }
+
+    DWORD enter(OfferedData& data)
+    {
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        EXPECT_EQ(target_->DragEnter(&data, MK_LBUTTON, {10, 10}, &effect), S_OK);
+        DWORD over = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        EXPECT_EQ(target_->DragOver(MK_LBUTTON, {12, 12}, &over), S_OK);
+        EXPECT_EQ(over, effect) << "over the window as on entering it";
+        return effect;
+    }
+
+    DWORD drop(OfferedData& data)
+    {
+        enter(data);
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        EXPECT_EQ(target_->Drop(&data, 0, {12, 12}, &effect), S_OK);
+        return effect;
+    }
+
+    HWND window_ = nullptr;
+    Receiver receiver_;
+    app::LogDropTarget* target_ = nullptr;
+};
+
+struct OfferCase {
+    const char* name;
+    std::vector<void (*)(OfferedData&)> offers;
+    DWORD effect;
+};
+
+void PrintTo(const OfferCase& offerCase, std::ostream* out)
+{
+    *out << offerCase.name;
+}
+
+class LogDropOfferTest : public LogDropTargetTest, public ::testing::WithParamInterface<OfferCase> {};
+
+TEST_P(LogDropOfferTest, AnswersCopyForFilesAndTextAndNothingElse)
+{
+    OfferedData data;
+    for (const auto offer : GetParam().offers) {
+        offer(data);
+    }
+    EXPECT_EQ(enter(data), GetParam().effect);
+    target_->DragLeave();
+    EXPECT_EQ(data.dataTaken, 0) << "nothing is taken before the drop";
+
+    EnableWindow(window_, FALSE);
+    EXPECT_EQ(enter(data), static_cast<DWORD>(DROPEFFECT_NONE)) << "nothing while a message box or a press is open";
+    target_->DragLeave();
+}
+
+INSTANTIATE_TEST_SUITE_P(Offers, LogDropOfferTest,
+                         ::testing::Values(OfferCase{"Files", {offerFiles}, DROPEFFECT_COPY},
+                                           OfferCase{"Text", {offerText}, DROPEFFECT_COPY},
+                                           OfferCase{"AnsiText", {offerAnsiText}, DROPEFFECT_COPY},
+                                           OfferCase{"Picture", {offerPicture}, DROPEFFECT_NONE},
+                                           OfferCase{"Nothing", {}, DROPEFFECT_NONE}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(LogDropTargetTest, DroppedFilesAreHandedOnOnce)
+{
+    OfferedData data;
+    offerFiles(data);
+    EXPECT_EQ(drop(data), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(receiver_.files, std::vector<std::vector<std::wstring>>{kPaths});
+    EXPECT_TRUE(receiver_.texts.empty());
+    EXPECT_EQ(data.dataTaken, 1);
+}
+
+TEST_F(LogDropTargetTest, DataWithFilesAndTextCountsAsFiles)
+{
+    OfferedData data;
+    offerText(data);
+    offerFiles(data);
+    drop(data);
+    EXPECT_EQ(receiver_.files.size(), 1U);
+    EXPECT_TRUE(receiver_.texts.empty());
+}
+
+TEST_F(LogDropTargetTest, ADroppedTextIsHandedOnWholeLineBreaksIncluded)
+{
+    OfferedData data;
+    offerText(data);
+    offerAnsiText(data);
+    drop(data);
+    EXPECT_EQ(receiver_.texts, std::vector<std::wstring>{kLog});
+
+    OfferedData ansi;
+    offerAnsiText(ansi);
+    drop(ansi);
+    ASSERT_EQ(receiver_.texts.size(), 2U);
+    EXPECT_EQ(receiver_.texts[1], L"<CALL:4>Q1AB <EOR>");
+}
+
+TEST_F(LogDropTargetTest, ADropOnADisabledWindowTakesNothing)
+{
+    OfferedData data;
+    offerFiles(data);
+    enter(data);
+    EnableWindow(window_, FALSE);
+    DWORD effect = DROPEFFECT_COPY;
+    target_->Drop(&data, 0, {12, 12}, &effect);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_TRUE(receiver_.files.empty());
+    EXPECT_EQ(data.dataTaken, 0);
+}
+
+} // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace win32 {
+
+// Holds a global memory block locked, as the clipboard and drag and drop hand text and files over.
+class GlobalLockScope {
+public:
+    explicit GlobalLockScope(HANDLE memory) noexcept : memory_(memory), data_(GlobalLock(memory)) {}
+    GlobalLockScope(const GlobalLockScope&) = delete;
+    GlobalLockScope& operator=(const GlobalLockScope&) = delete;
+    ~GlobalLockScope()
+    {
+        if (data_ != nullptr) {
+            GlobalUnlock(memory_);
+        }
+    }
+    [[nodiscard]] const void* data() const noexcept { return data_; }
+    // The block's size, which may be more than what was put in it.
+    [[nodiscard]] SIZE_T size() const noexcept { return data_ != nullptr ? GlobalSize(memory_) : 0; }
+
+private:
+    HANDLE memory_;
+    void* data_;
+};
+
+// The text in a block of CF_UNICODETEXT, or of CF_TEXT in the system's ANSI code page, up to its
+// first NUL and never past the block's end; empty if the block cannot be read. Throws
+// std::bad_alloc.
+std::wstring globalText(HGLOBAL memory, bool wide);
+
+} // namespace win32
