@@ -6,6 +6,7 @@
 #include "win32/error_text.h"
 
 #include <new>
+#include <utility>
 #include <system_error>
 
 namespace app {
@@ -16,6 +17,9 @@ constexpr wchar_t kCaption[] = L"Form1";
 constexpr wchar_t kAppName[] = L"" ZELK_APP_NAME;
 // WM_COPYGLOBALDATA, which carries a drop between processes; no header names it.
 constexpr UINT kCopyGlobalData = 0x0049;
+// What an OLE drop brought is opened once the drop has returned: the drag's source waits for it,
+// and opening a log may take seconds or ask the user something.
+constexpr UINT kOpenDroppedLog = WM_APP + 1;
 
 ControlId boxControl(upload::Box box) noexcept
 {
@@ -170,6 +174,9 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DROPFILES:
         onDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
+    case kOpenDroppedLog:
+        onOpenDroppedLog();
+        return 0;
     case WM_CLOSE:
         onClose();
         return 0;
@@ -303,15 +310,31 @@ void Form1::openPastedFiles(const std::vector<std::wstring>& paths) noexcept
 
 void Form1::openDroppedFiles(const std::vector<std::wstring>& paths) noexcept
 {
-    openLog(paths);
+    try {
+        droppedLog_ = paths;
+        PostMessageW(window_.get(), kOpenDroppedLog, 0, 0);
+    } catch (const std::bad_alloc&) {
+        showMessage(L"There is not enough memory to take the dropped files.", upload::MessageKind::Failure);
+    }
 }
 
 void Form1::openDroppedText(const std::wstring& text) noexcept
 {
     try {
-        replaceLogText(control(ControlId::txtADIF), text);
+        droppedLog_ = text;
+        PostMessageW(window_.get(), kOpenDroppedLog, 0, 0);
     } catch (const std::bad_alloc&) {
         showMessage(L"There is not enough memory to take the dropped text.", upload::MessageKind::Failure);
+    }
+}
+
+void Form1::onOpenDroppedLog() noexcept
+{
+    const DroppedLog dropped = std::exchange(droppedLog_, {});
+    if (const auto* paths = std::get_if<std::vector<std::wstring>>(&dropped)) {
+        openLog(*paths);
+    } else if (const auto* text = std::get_if<std::wstring>(&dropped)) {
+        replaceLogText(control(ControlId::txtADIF), *text);
     }
 }
 

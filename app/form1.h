@@ -15,6 +15,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace app {
@@ -54,6 +55,7 @@ private:
     void openPastedFiles(const std::vector<std::wstring>& paths) noexcept override;
     void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept override;
     void openDroppedText(const std::wstring& text) noexcept override;
+    void onOpenDroppedLog() noexcept;
     // Shows what failed in a message box and leaves everything as it was.
     void openLog(const std::vector<std::wstring>& paths) noexcept;
 
@@ -69,6 +71,9 @@ private:
     // A close asked for during a press, carried out once it is over.
     bool closeRequested_ = false;
     upload::ZelkLibrary zelkLibrary_;
+    // The files or the text of the last OLE drop, until they are opened.
+    using DroppedLog = std::variant<std::monostate, std::vector<std::wstring>, std::wstring>;
+    DroppedLog droppedLog_;
     // Revoked when the window is destroyed, and in any case before the window's owner lets go.
     std::optional<DropTargetRegistration> dropTarget_;
 };

@@ -30,21 +30,38 @@ struct WindowSearch {
     std::vector<HWND> found;
 };
 
+// Whether the window's own style says it shows. (IsWindowVisible answers false for every window
+// of a desktop other than the caller's, under Wine.)
+bool shows(HWND window)
+{
+    return (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
 BOOL CALLBACK collectVisibleWindow(HWND window, LPARAM parameter)
 {
     auto& search = *reinterpret_cast<WindowSearch*>(parameter);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search.processId && IsWindowVisible(window)) {
+    if (owner == search.processId && shows(window)) {
         search.found.push_back(window);
     }
     return TRUE;
 }
 
-std::vector<HWND> topLevelWindows(DWORD processId)
+// The process's visible top-level windows, on the named desktop or, where none is named, on the
+// test's own.
+std::vector<HWND> topLevelWindows(DWORD processId, const std::wstring& desktopName)
 {
     WindowSearch search{processId, {}};
-    EnumWindows(collectVisibleWindow, reinterpret_cast<LPARAM>(&search));
+    if (desktopName.empty()) {
+        EnumWindows(collectVisibleWindow, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+    const HDESK desktop = OpenDesktopW(desktopName.c_str(), 0, FALSE, DESKTOP_ENUMERATE | DESKTOP_READOBJECTS);
+    if (desktop != nullptr) {
+        EnumDesktopWindows(desktop, collectVisibleWindow, reinterpret_cast<LPARAM>(&search));
+        CloseDesktop(desktop);
+    }
     return search.found;
 }
 
@@ -124,8 +141,8 @@ UploadProgram::UploadProgram(ProgramSetup setup)
     const std::filesystem::path workingFolder = setup.workingFolder.empty() ? folder() : setup.workingFolder;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    std::wstring desktop = setup.desktop;
-    startup.lpDesktop = desktop.empty() ? nullptr : desktop.data();
+    desktop_ = setup.desktop;
+    startup.lpDesktop = desktop_.empty() ? nullptr : desktop_.data();
     std::wstring commandLine = L"\"" + program.wstring() + L"\"";
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         workingFolder.c_str(), &startup, &process_)) {
@@ -136,7 +153,7 @@ UploadProgram::UploadProgram(ProgramSetup setup)
     threadId_ = process_.dwThreadId;
 
     if (!waitUntil([this] {
-            for (HWND window : topLevelWindows(process_.dwProcessId)) {
+            for (HWND window : topLevelWindows(process_.dwProcessId, desktop_)) {
                 if (windowText(window) == L"Form1") {
                     form_ = window;
                     return true;
@@ -260,22 +277,22 @@ void UploadProgram::press() const
 std::size_t UploadProgram::openMessageBoxCount() const
 {
     std::size_t count = 0;
-    for (HWND window : topLevelWindows(process_.dwProcessId)) {
-        count += className(window) == L"#32770" && IsWindowVisible(window) ? 1 : 0;
+    for (HWND window : topLevelWindows(process_.dwProcessId, desktop_)) {
+        count += className(window) == L"#32770" && shows(window) ? 1 : 0;
     }
     return count;
 }
 
 std::optional<MessageBoxView> UploadProgram::openMessageBox() const
 {
-    for (HWND window : topLevelWindows(process_.dwProcessId)) {
+    for (HWND window : topLevelWindows(process_.dwProcessId, desktop_)) {
         if (className(window) != L"#32770") {
             continue;
         }
         MessageBoxView box{window, GetWindow(window, GW_OWNER), windowText(window), {}, false, {},
                            IsWindowEnabled(form_) != FALSE};
         for (HWND child : children(window)) {
-            if (!IsWindowVisible(child)) {
+            if (!shows(child)) {
                 continue;
             }
             const std::wstring kind = className(child);

@@ -116,6 +116,8 @@ public:
     [[nodiscard]] std::vector<LibraryEvent> libraryCalls() const;
 
 private:
+    // The Wine desktop that the program runs in; the test's own if empty.
+    std::wstring desktop_;
     TempFolder folder_;
     std::filesystem::path record_;
     std::filesystem::path reply_;
