@@ -98,6 +98,44 @@ void benchmarkStartUp()
                 median(program), median(emptyWindow), median(overEmptyWindow));
 }
 
+// From process start until Form1 takes a drop: it registers as a drop target once it has first
+// gone idle, which Wine marks with the window's OleDropTargetInterface property.
+double dropReadyMilliseconds(const std::filesystem::path& program)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
+    const auto start = Clock::now();
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return -1;
+    }
+    const win32::UniqueKernelHandle processHandle(process.hProcess);
+    const win32::UniqueKernelHandle threadHandle(process.hThread);
+    double elapsed = -1;
+    while (std::chrono::duration<double, std::milli>(Clock::now() - start).count() < 30000) {
+        const HWND form = FindWindowW(L"ZelkUpload.Form1", nullptr);
+        if (form != nullptr && GetPropW(form, L"OleDropTargetInterface") != nullptr) {
+            elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            break;
+        }
+        Sleep(1);
+    }
+    TerminateProcess(process.hProcess, 0);
+    WaitForSingleObject(process.hProcess, 30000);
+    return elapsed;
+}
+
+void benchmarkDropReady()
+{
+    std::vector<double> ready;
+    for (int round = 0; round < 10; ++round) {
+        ready.push_back(dropReadyMilliseconds(ownFolder() / L"zelk-upload.exe"));
+    }
+    std::printf("| takes a drop after start, median of 10 | %.1f ms | | | (for information) |\n", median(ready));
+}
+
 // --- The send path --------------------------------------------------------------------------
 
 // Three real edit controls, read as Form1 reads its boxes.
@@ -318,6 +356,7 @@ int wmain(int argc, wchar_t** argv)
     std::printf("| what | measured | floor | ratio | goal |\n|---|---|---|---|---|\n");
     std::fflush(stdout);
     benchmarkStartUp();
+    benchmarkDropReady();
     benchmarkSendPath();
     benchmarkLogDrop();
     std::fflush(stdout);
