@@ -1,8 +1,9 @@
 #include "upload/code_page_loss.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
-#include <unordered_set>
 
 namespace upload {
 namespace {
@@ -20,7 +21,7 @@ bool isLowSurrogate(wchar_t unit) noexcept
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-// Whether the code page holds the character exactly.
+// Whether the code page holds the character exactly, asked of the platform.
 bool convertsExactly(std::wstring_view character, DWORD flags) noexcept
 {
     char bytes[kMostBytesOfACharacter];
@@ -42,6 +43,45 @@ std::wstring renderedAs(std::wstring_view character)
     return std::wstring(back, static_cast<std::size_t>(backLength > 0 ? backLength : 0));
 }
 
+// Every ANSI code page holds ASCII as it is. One pass of ORs, which the compiler vectorises, tells
+// most logs apart at a fraction of a conversion's cost.
+bool isAscii(std::wstring_view text) noexcept
+{
+    wchar_t all = 0;
+    for (const wchar_t unit : text) {
+        all = static_cast<wchar_t>(all | unit);
+    }
+    return all < 0x80;
+}
+
+// What the platform said of each character of the system's code page, kept for the run: the
+// code page does not change while the program runs, and a log repeats its characters. Asking the
+// conversion to report them over the whole text instead costs Wine more than the conversion
+// itself. Only texts that are not secret are remembered.
+class ExactForms {
+public:
+    bool exact(wchar_t unit, DWORD flags, bool remember) noexcept
+    {
+        std::uint8_t& known = known_[static_cast<std::uint16_t>(unit)];
+        if (known != kUnknown) {
+            return known == kExact;
+        }
+        const bool isExact = convertsExactly(std::wstring_view(&unit, 1), flags);
+        if (remember) {
+            known = isExact ? kExact : kChanged;
+        }
+        return isExact;
+    }
+
+private:
+    static constexpr std::uint8_t kUnknown = 0;
+    static constexpr std::uint8_t kExact = 1;
+    static constexpr std::uint8_t kChanged = 2;
+    std::array<std::uint8_t, 0x10000> known_{};
+};
+
+ExactForms exactForms;
+
 } // namespace
 
 DWORD lossReportingFlags(UINT codePage) noexcept
@@ -53,45 +93,36 @@ DWORD lossReportingFlags(UINT codePage) noexcept
     return flagless ? 0 : WC_NO_BEST_FIT_CHARS;
 }
 
-CodePageLoss findCodePageLoss(std::wstring_view text, bool keepExamples)
+std::optional<CodePageLoss> findCodePageLoss(std::wstring_view text, bool keepExamples)
 {
     const DWORD flags = lossReportingFlags(GetACP());
+    // Where the code page cannot report a character without an exact form, UTF-8 above all,
+    // every character converts.
+    if (flags == 0 || isAscii(text)) {
+        return std::nullopt;
+    }
     CodePageLoss loss;
-    // A long log repeats its characters; a secret's are not kept even so long.
-    std::unordered_set<std::wstring_view> exact;
-    std::unordered_set<std::wstring_view> changed;
     for (std::size_t at = 0; at < text.size();) {
-        // Every ANSI code page holds ASCII as it is.
         if (text[at] < 0x80) {
             ++at;
             continue;
         }
-        const std::size_t units =
-            isHighSurrogate(text[at]) && at + 1 < text.size() && isLowSurrogate(text[at + 1]) ? 2 : 1;
-        const std::wstring_view character = text.substr(at, units);
-        at += units;
-        if (keepExamples) {
-            if (exact.contains(character)) {
-                continue;
-            }
-            if (changed.contains(character)) {
-                ++loss.changedCharacters;
-                continue;
-            }
-        }
-        if (convertsExactly(character, flags)) {
-            if (keepExamples) {
-                exact.insert(character);
-            }
+        const bool pair = isHighSurrogate(text[at]) && at + 1 < text.size() && isLowSurrogate(text[at + 1]);
+        const std::wstring_view character = text.substr(at, pair ? 2 : 1);
+        at += character.size();
+        // No ANSI code page that takes the flags holds a character beyond the first 65,536.
+        if (!pair && exactForms.exact(character[0], flags, keepExamples)) {
             continue;
         }
         ++loss.changedCharacters;
-        if (keepExamples) {
-            changed.insert(character);
-            if (loss.examples.size() < kMostChangedExamples) {
-                loss.examples.push_back({std::wstring(character), renderedAs(character)});
-            }
+        if (keepExamples && loss.examples.size() < kMostChangedExamples &&
+            std::none_of(loss.examples.begin(), loss.examples.end(),
+                         [&](const ChangedCharacter& example) { return example.typed == character; })) {
+            loss.examples.push_back({std::wstring(character), renderedAs(character)});
         }
+    }
+    if (loss.changedCharacters == 0) {
+        return std::nullopt;
     }
     return loss;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,9 @@ inline constexpr std::size_t kMostChangedExamples = 3;
 // refuses them for. With 0 nothing is reported, and under UTF-8 every character converts.
 DWORD lossReportingFlags(UINT codePage) noexcept;
 
-// Finds the characters of text that the system's ANSI code page has no exact form for; only
-// asked once the conversion of the whole text has said that there are some. With keepExamples
-// false it only counts them. Throws std::bad_alloc.
-CodePageLoss findCodePageLoss(std::wstring_view text, bool keepExamples);
+// What the system's ANSI code page changes of the text: the characters that it has no exact form
+// for; none where it holds the text whole, or cannot report it. With keepExamples false it only
+// counts them, and keeps nothing of the text. Throws std::bad_alloc.
+std::optional<CodePageLoss> findCodePageLoss(std::wstring_view text, bool keepExamples);
 
 } // namespace upload

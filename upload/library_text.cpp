@@ -34,37 +34,24 @@ void LibraryText::Release::operator()(char* bytes) const noexcept
     delete[] bytes;
 }
 
-LibraryText::LibraryText(std::wstring_view text, Secrecy secrecy) : length_(0)
+LibraryText::LibraryText(std::wstring_view text, Secrecy secrecy)
+    : length_(0), codePageLoss_(findCodePageLoss(text, secrecy == Secrecy::Plain))
 {
     const wchar_t* failure = L"A text could not be converted to the system's code page.";
     const int wideLength = platformLength(text.size());
-    // The sizing call says too whether every character has an exact form in the code page, so
-    // that a text that converts whole costs no extra pass.
-    DWORD flags = lossReportingFlags(GetACP());
     int byteLength = 0;
     // The platform refuses to convert an empty text, which stays an empty text.
     if (wideLength > 0) {
-        BOOL usedDefault = FALSE;
-        byteLength = WideCharToMultiByte(CP_ACP, flags, text.data(), wideLength, nullptr, 0, nullptr,
-                                         flags != 0 ? &usedDefault : nullptr);
+        byteLength = WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
         if (byteLength == 0) {
             throwConversionFailure(failure);
-        }
-        if (usedDefault) {
-            codePageLoss_ = findCodePageLoss(text, secrecy == Secrecy::Plain);
-            // The library gets the platform's usual rendering, best-fit characters and all.
-            flags = 0;
-            byteLength = WideCharToMultiByte(CP_ACP, flags, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
-            if (byteLength == 0) {
-                throwConversionFailure(failure);
-            }
         }
     }
     length_ = static_cast<std::size_t>(byteLength);
     // Left uninitialised: the conversion writes every byte before the NUL.
     bytes_ = {new char[length_ + 1], Release{length_ + 1, secrecy}};
-    if (wideLength > 0 && WideCharToMultiByte(CP_ACP, flags, text.data(), wideLength, bytes_.get(), byteLength,
-                                              nullptr, nullptr) != byteLength) {
+    if (wideLength > 0 && WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, bytes_.get(), byteLength, nullptr,
+                                              nullptr) != byteLength) {
         throwConversionFailure(failure);
     }
     bytes_[length_] = '\0';
