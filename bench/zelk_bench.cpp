@@ -155,6 +155,15 @@ public:
     }
 
     void setAdif(const std::wstring& text) const { SetWindowTextW(boxes_[0], text.c_str()); }
+    // On screen with the log box focused, as Form1 is when a log is dropped on it.
+    void show() const
+    {
+        ShowWindow(window_.get(), SW_SHOWNOACTIVATE);
+        for (HWND box : boxes_) {
+            ShowWindow(box, SW_SHOWNOACTIVATE);
+        }
+        SetFocus(boxes_[0]);
+    }
     [[nodiscard]] HWND box(std::size_t index) const { return boxes_[index]; }
 
     [[nodiscard]] std::wstring boxText(upload::Box box) const override
@@ -283,6 +292,7 @@ void dropFloor(HWND box, const std::filesystem::path& path)
 void benchmarkLogDrop()
 {
     BenchForm form;
+    form.show();
     const HWND box = form.box(0);
     const zelk_test::TempFolder folder;
     const auto path = folder.path() / L"log.adi";
@@ -299,7 +309,7 @@ void benchmarkLogDrop()
         floor.push_back(millisecondsOf([&] { dropFloor(box, path); }));
     }
     std::printf("| a dropped log of %zu characters in the box | %.3f ms | %.3f ms (read, decode, set the text) | %.2f | "
-                "at most 1.5 |\n",
+                "at most 1.2 |\n",
                 log.size(), median(drop), median(floor), median(drop) / median(floor));
 }
 

@@ -43,15 +43,25 @@ std::wstring renderedAs(std::wstring_view character)
     return std::wstring(back, static_cast<std::size_t>(backLength > 0 ? backLength : 0));
 }
 
-// Every ANSI code page holds ASCII as it is. One pass of ORs, which the compiler vectorises, tells
-// most logs apart at a fraction of a conversion's cost.
-bool isAscii(std::wstring_view text) noexcept
+// Where the next character beyond ASCII stands, from the given place on; the text's size if none
+// does. Every ANSI code page holds ASCII as it is, and a log is mostly ASCII: the ORs over each
+// block, which the compiler vectorises, pass over it at a fraction of a conversion's cost.
+std::size_t nextBeyondAscii(std::wstring_view text, std::size_t at) noexcept
 {
-    wchar_t all = 0;
-    for (const wchar_t unit : text) {
-        all = static_cast<wchar_t>(all | unit);
+    constexpr std::size_t kBlock = 64;
+    for (; at + kBlock <= text.size(); at += kBlock) {
+        wchar_t all = 0;
+        for (std::size_t unit = at; unit < at + kBlock; ++unit) {
+            all = static_cast<wchar_t>(all | text[unit]);
+        }
+        if (all >= 0x80) {
+            break;
+        }
     }
-    return all < 0x80;
+    while (at < text.size() && text[at] < 0x80) {
+        ++at;
+    }
+    return at;
 }
 
 // What the platform said of each character of the system's code page, kept for the run: the
@@ -98,15 +108,11 @@ std::optional<CodePageLoss> findCodePageLoss(std::wstring_view text, bool keepEx
     const DWORD flags = lossReportingFlags(GetACP());
     // Where the code page cannot report a character without an exact form, UTF-8 above all,
     // every character converts.
-    if (flags == 0 || isAscii(text)) {
+    if (flags == 0) {
         return std::nullopt;
     }
     CodePageLoss loss;
-    for (std::size_t at = 0; at < text.size();) {
-        if (text[at] < 0x80) {
-            ++at;
-            continue;
-        }
+    for (std::size_t at = nextBeyondAscii(text, 0); at < text.size(); at = nextBeyondAscii(text, at)) {
         const bool pair = isHighSurrogate(text[at]) && at + 1 < text.size() && isLowSurrogate(text[at + 1]);
         const std::wstring_view character = text.substr(at, pair ? 2 : 1);
         at += character.size();
