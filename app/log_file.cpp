@@ -32,15 +32,11 @@ std::wstring describe(const win32::TextFileError& error, const std::wstring& pat
 
 void replaceLogText(HWND logBox, const std::wstring& text)
 {
-    // Hidden, the edit does not measure its whole text again at each step below (under Wine each
-    // such pass takes seconds for a log of 10 MB), and it shows from its first character again.
-    ShowWindow(logBox, SW_HIDE);
     SendMessageW(logBox, EM_SETSEL, 0, -1);
     SendMessageW(logBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
     // Selecting everything scrolled the box to its end.
     SendMessageW(logBox, EM_SETSEL, 0, 0);
     SendMessageW(logBox, EM_SCROLLCARET, 0, 0);
-    ShowWindow(logBox, SW_SHOWNA);
     SetFocus(logBox);
 }
 
