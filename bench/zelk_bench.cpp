@@ -49,8 +49,10 @@ double millisecondsOf(const std::function<void()>& work)
 
 // --- Start-up -------------------------------------------------------------------------------
 
-// From process start until its first window is shown and the program waits for input.
-double startUpMilliseconds(const std::filesystem::path& program)
+// From process start until ready says of the started process that it is ready; -1 if it does
+// not start, or never is within 30 seconds.
+template <typename Ready>
+double millisecondsUntilReady(const std::filesystem::path& program, Ready ready)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -63,11 +65,19 @@ double startUpMilliseconds(const std::filesystem::path& program)
     }
     const win32::UniqueKernelHandle processHandle(process.hProcess);
     const win32::UniqueKernelHandle threadHandle(process.hThread);
-    WaitForInputIdle(process.hProcess, 30000);
-    const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    const double elapsed = ready(process.hProcess)
+                               ? std::chrono::duration<double, std::milli>(Clock::now() - start).count()
+                               : -1;
     TerminateProcess(process.hProcess, 0);
     WaitForSingleObject(process.hProcess, 30000);
     return elapsed;
+}
+
+// From process start until its first window is shown and the program waits for input.
+double startUpMilliseconds(const std::filesystem::path& program)
+{
+    return millisecondsUntilReady(program,
+                                  [](HANDLE process) { return WaitForInputIdle(process, 30000) == 0; });
 }
 
 // Rounds of the program, the bare Form1 and the empty window started back to back: the machine
@@ -102,29 +112,14 @@ void benchmarkStartUp()
 // gone idle, which Wine marks with the window's OleDropTargetInterface property.
 double dropReadyMilliseconds(const std::filesystem::path& program)
 {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-    const auto start = Clock::now();
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        return -1;
-    }
-    const win32::UniqueKernelHandle processHandle(process.hProcess);
-    const win32::UniqueKernelHandle threadHandle(process.hThread);
-    double elapsed = -1;
-    while (std::chrono::duration<double, std::milli>(Clock::now() - start).count() < 30000) {
-        const HWND form = FindWindowW(L"ZelkUpload.Form1", nullptr);
-        if (form != nullptr && GetPropW(form, L"OleDropTargetInterface") != nullptr) {
-            elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            break;
-        }
-        Sleep(1);
-    }
-    TerminateProcess(process.hProcess, 0);
-    WaitForSingleObject(process.hProcess, 30000);
-    return elapsed;
+    return millisecondsUntilReady(program, [](HANDLE) {
+        return zelk_test::waitUntil(
+            [] {
+                const HWND form = FindWindowW(L"ZelkUpload.Form1", nullptr);
+                return form != nullptr && GetPropW(form, L"OleDropTargetInterface") != nullptr;
+            },
+            std::chrono::seconds(30));
+    });
 }
 
 void benchmarkDropReady()

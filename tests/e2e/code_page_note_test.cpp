@@ -30,15 +30,6 @@ std::wstring sentAs(const std::wstring& character)
     return wideFromAnsi(ansiFromWide(character));
 }
 
-std::string utf8(const std::wstring& text)
-{
-    std::string bytes(text.size() * 4, '\0');
-    bytes.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                                              bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                                              nullptr)));
-    return bytes;
-}
-
 class CodePageNoteTest : public ::testing::Test {
 protected:
     const UploadProgram program;
@@ -60,8 +51,8 @@ protected:
             EXPECT_EQ(calls[0].fields[kCallsign], ansiFromWide(callsign));
             EXPECT_EQ(calls[0].fields[kPassword], ansiFromWide(password));
             if (codePageIsUtf8()) {
-                EXPECT_EQ(calls[0].fields[kAdif], utf8(adif));
-                EXPECT_EQ(calls[0].fields[kPassword], utf8(password));
+                EXPECT_EQ(calls[0].fields[kAdif], utf8FromWide(adif));
+                EXPECT_EQ(calls[0].fields[kPassword], utf8FromWide(password));
             }
         }
         EXPECT_EQ(program.text(ControlId::txtADIF), adif);

@@ -15,15 +15,6 @@ const std::wstring kTypedLog = L"<CALL:4>Q1AB <EOR>";
 // Q7ÄRB worked on 20 m, with a line break of each kind.
 const std::wstring kLog = L"<CALL:5>Q7\u00C4RB <BAND:3>20M <EOR>\r\n<CALL:4>Q1AB <EOR>\n";
 
-std::string utf8(const std::wstring& text)
-{
-    std::string bytes(text.size() * 4, '\0');
-    bytes.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                                              bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                                              nullptr)));
-    return bytes;
-}
-
 std::string utf16(const std::wstring& text, bool bigEndian)
 {
     std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
@@ -107,8 +98,8 @@ TEST_P(LogDropEncodingTest, PutsTheDecodedTextInTheBoxAndCtrlZBringsTheTypedOneB
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LogDropEncodingTest,
-                         ::testing::Values(Encoding{"Utf8WithMark", "\xEF\xBB\xBF" + utf8(kLog), kLog},
-                                           Encoding{"Utf8WithoutMark", utf8(kLog), kLog},
+                         ::testing::Values(Encoding{"Utf8WithMark", "\xEF\xBB\xBF" + utf8FromWide(kLog), kLog},
+                                           Encoding{"Utf8WithoutMark", utf8FromWide(kLog), kLog},
                                            Encoding{"Utf16LittleEndian", utf16(kLog, false), kLog},
                                            Encoding{"Utf16BigEndian", utf16(kLog, true), kLog},
                                            Encoding{"AnsiCodePage", kAnsiBytes, {}}),
@@ -161,7 +152,7 @@ TEST_F(LogDropTest, OpensAFileWhosePathIsLongerThan260Characters)
     }
     std::filesystem::create_directories(folder);
     const auto path = folder / L"log.adi";
-    writeFile(path, utf8(kLog));
+    writeFile(path, utf8FromWide(kLog));
     ASSERT_GT(path.wstring().size(), 300U);
     program.dropFromInside({path});
     expectOpened(kLog);
@@ -169,7 +160,7 @@ TEST_F(LogDropTest, OpensAFileWhosePathIsLongerThan260Characters)
 
 TEST_F(LogDropTest, PastingACopiedFileOpensItAsADropDoes)
 {
-    program.pasteFiles(ControlId::txtADIF, {file(L"copied.adi", utf8(kLog))});
+    program.pasteFiles(ControlId::txtADIF, {file(L"copied.adi", utf8FromWide(kLog))});
     expectOpened(kLog);
 }
 

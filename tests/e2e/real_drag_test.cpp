@@ -18,15 +18,6 @@ const std::wstring kTypedLog = L"<CALL:4>Q1AB <EOR>";
 // Q7ÄRB worked on 20 m, with a line break of each kind.
 const std::wstring kLog = L"<CALL:5>Q7\u00C4RB <BAND:3>20M <EOR>\r\n<CALL:4>Q1AB <EOR>\n";
 
-std::string utf8(const std::wstring& text)
-{
-    std::string bytes(text.size() * 4, '\0');
-    bytes.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                                              bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                                              nullptr)));
-    return bytes;
-}
-
 // The path on the Linux side, which the GTK window names.
 std::string unixPath(const std::filesystem::path& path)
 {
@@ -108,14 +99,6 @@ protected:
 
     static std::wstring widen(const std::string& text) { return wideFromUtf8(text); }
 
-    static std::wstring wideFromUtf8(const std::string& bytes)
-    {
-        std::wstring text(bytes.size(), L'\0');
-        text.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
-                                                                text.data(), static_cast<int>(text.size()))));
-        return text;
-    }
-
     static std::filesystem::path sourceFolder() { return ZELK_SOURCE_FOLDER; }
 
 private:
@@ -124,7 +107,7 @@ private:
 
 TEST_P(RealDragTest, AUtf8LogWhoseNameHasASpaceOpensAndReachesTheLibraryByteForByte)
 {
-    const auto log = file(L"station log \u00C4.adi", utf8(kLog));
+    const auto log = file(L"station log \u00C4.adi", utf8FromWide(kLog));
     dragOntoTheLogBox({"--files", unixPath(log)});
     EXPECT_TRUE(waitUntil([&] { return program().text(ControlId::txtADIF) == kLog; }))
         << testing::PrintToString(program().text(ControlId::txtADIF));
@@ -151,7 +134,7 @@ TEST_P(RealDragTest, TwoFilesAreRefusedWithTheMessage)
 TEST_P(RealDragTest, ADraggedTextReplacesTheLog)
 {
     const std::wstring text = L"<CALL:5>Q7\u00C4RB <EOR> <CALL:4>Q1AB <EOR>";
-    dragOntoTheLogBox({"--text", utf8(text)});
+    dragOntoTheLogBox({"--text", utf8FromWide(text)});
     EXPECT_TRUE(waitUntil([&] { return program().text(ControlId::txtADIF) == text; }))
         << testing::PrintToString(program().text(ControlId::txtADIF));
     SendMessageW(program().control(ControlId::txtADIF), WM_UNDO, 0, 0);

@@ -124,6 +124,23 @@ std::vector<LibraryEvent> libraryCalls(const std::vector<LibraryEvent>& events)
     return calls;
 }
 
+std::string utf8FromWide(std::wstring_view text)
+{
+    std::string bytes(text.size() * 4, '\0');
+    bytes.resize(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                                              bytes.data(), static_cast<int>(bytes.size()), nullptr,
+                                                              nullptr)));
+    return bytes;
+}
+
+std::wstring wideFromUtf8(std::string_view bytes)
+{
+    std::wstring text(bytes.size(), L'\0');
+    text.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                                            text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
 std::string ansiFromWide(std::wstring_view text)
 {
     if (text.empty()) {

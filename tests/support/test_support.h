@@ -59,6 +59,9 @@ std::vector<LibraryEvent> libraryCalls(const std::vector<LibraryEvent>& events);
 // The platform's own conversions in the system's ANSI code page, for expected values.
 std::string ansiFromWide(std::wstring_view text);
 std::wstring wideFromAnsi(std::string_view bytes);
+// The same in UTF-8, as files and the Linux side hold text.
+std::string utf8FromWide(std::wstring_view text);
+std::wstring wideFromUtf8(std::string_view bytes);
 
 // An ADIF log of many records, one a line, of at least the given size in characters.
 std::wstring multiLineLog(std::size_t minimumLength);
