@@ -247,8 +247,8 @@ void Form1::onCommand(WPARAM wParam)
         return;
     }
     sending_ = true;
-    // The window takes no input until the press is over, as a window whose thread is held by the
-    // call would not; a library that pumps messages would otherwise hand it on.
+    // The window takes no input until the press is over, as a window whose thread the call holds
+    // takes none; a library that pumps messages would otherwise hand input on to it.
     const HWND focus = GetFocus();
     EnableWindow(window_.get(), FALSE);
     upload::sendToZelk(*this, zelkLibrary_);
@@ -310,21 +310,22 @@ void Form1::openPastedFiles(const std::vector<std::wstring>& paths) noexcept
 
 void Form1::openDroppedFiles(const std::vector<std::wstring>& paths) noexcept
 {
-    try {
-        droppedLog_ = paths;
-        PostMessageW(window_.get(), kOpenDroppedLog, 0, 0);
-    } catch (const std::bad_alloc&) {
-        showMessage(L"There is not enough memory to take the dropped files.", upload::MessageKind::Failure);
-    }
+    openLater([&] { return DroppedLog(paths); });
 }
 
 void Form1::openDroppedText(const std::wstring& text) noexcept
 {
+    openLater([&] { return DroppedLog(text); });
+}
+
+template <typename Copy>
+void Form1::openLater(const Copy& copy) noexcept
+{
     try {
-        droppedLog_ = text;
+        droppedLog_ = copy();
         PostMessageW(window_.get(), kOpenDroppedLog, 0, 0);
     } catch (const std::bad_alloc&) {
-        showMessage(L"There is not enough memory to take the dropped text.", upload::MessageKind::Failure);
+        showMessage(L"There is not enough memory to take what was dropped.", upload::MessageKind::Failure);
     }
 }
 

@@ -55,6 +55,9 @@ private:
     void openPastedFiles(const std::vector<std::wstring>& paths) noexcept override;
     void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept override;
     void openDroppedText(const std::wstring& text) noexcept override;
+    // Keeps what copy makes of a drop and opens it once the drop has returned.
+    template <typename Copy>
+    void openLater(const Copy& copy) noexcept;
     void onOpenDroppedLog() noexcept;
     // Shows what failed in a message box and leaves everything as it was.
     void openLog(const std::vector<std::wstring>& paths) noexcept;

@@ -57,8 +57,8 @@ TEST_P(LossReportingFlagsTest, EachCodePageGetsTheFlagsThatWindowsTakesForIt)
 }
 
 // Windows refuses WC_NO_BEST_FIT_CHARS and lpUsedDefaultChar for UTF-8 with
-// ERROR_INVALID_PARAMETER, which Wine does not: only this choice keeps the conversion working
-// there.
+// ERROR_INVALID_PARAMETER, which Wine does not: only this choice keeps the check of each
+// character working there.
 INSTANTIATE_TEST_SUITE_P(
     CodePages, LossReportingFlagsTest,
     ::testing::Values(FlagsCase{1252, WC_NO_BEST_FIT_CHARS}, FlagsCase{1251, WC_NO_BEST_FIT_CHARS},
