@@ -2,6 +2,7 @@
 
 #include "app/log_file.h"
 #include "app/version.h"
+#include "upload/crash_report.h"
 #include "win32/dropped_files.h"
 #include "win32/error_text.h"
 
@@ -252,6 +253,8 @@ void Form1::onCommand(WPARAM wParam)
     const HWND focus = GetFocus();
     EnableWindow(window_.get(), FALSE);
     upload::sendToZelk(*this, zelkLibrary_);
+    // A crash reported during the press: not even a close asked for during it is carried out.
+    upload::stopIfCrashed();
     EnableWindow(window_.get(), TRUE);
     SetFocus(focus != nullptr && IsChild(window_.get(), focus) ? focus : focusedControl_);
     sending_ = false;

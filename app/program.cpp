@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "app/version.h"
+#include "upload/crash_report.h"
 #include "win32/error_text.h"
 
 #include <system_error>
@@ -46,6 +47,8 @@ int runForm1(HINSTANCE instance, int showCommand, const win32::DpiFunctions& dpi
             if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
                 break;
             }
+            // No press, drop, key or close once a crash is being reported.
+            upload::stopIfCrashed();
             if (!form.handleDialogMessage(message)) {
                 TranslateMessage(&message);
                 DispatchMessageW(&message);

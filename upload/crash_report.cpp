@@ -20,9 +20,6 @@ constexpr DWORD kMostMillisecondsToShowTheReport = 10000;
 // The unhandled-exception filter is the process's, so what it reads is too.
 const wchar_t* reportCaption = L"";
 std::atomic<bool> libraryCallUnderway{false};
-// Form1's thread, held still from the crash on, unless it is the one that crashed.
-HANDLE windowThread = nullptr;
-DWORD windowThreadId = 0;
 // The thread that crashed first, and the one that shows its report.
 std::atomic<DWORD> crashedThread{0};
 std::atomic<DWORD> reportThreadId{0};
@@ -116,12 +113,8 @@ LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* exception) noexcept
         }
         Sleep(INFINITE);
     }
-    // From now on Form1 takes no input: no second press while the report says to check the
-    // account first, and no close that would end the program before the report is read. Held
-    // still rather than told, for a message could wait on a thread inside the library.
-    if (windowThread != nullptr && GetCurrentThreadId() != windowThreadId) {
-        SuspendThread(windowThread);
-    }
+    // From now on Form1's thread stops where it next comes to the program's code (see
+    // stopIfCrashed): not held still from here, for it may hold a lock that the report needs.
     crash = *exception->ExceptionRecord;
     if (reportThread != nullptr) {
         SetEvent(crashEvent);
@@ -144,8 +137,6 @@ LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* exception) noexcept
 void installCrashReport(const wchar_t* applicationName) noexcept
 {
     reportCaption = applicationName;
-    windowThreadId = GetCurrentThreadId();
-    windowThread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, windowThreadId);
     SetUnhandledExceptionFilter(reportAndEnd);
     // After a stack overflow the system hands the exception to the filter on what is left of the
     // window thread's stack; this keeps room there. (64-bit Wine 8 ends the thread regardless.)
@@ -171,6 +162,14 @@ void prepareCrashReport() noexcept
     }
 }
 
+void stopIfCrashed() noexcept
+{
+    if (crashedThread != 0 && crashedThread != GetCurrentThreadId()) {
+        // The program ends from the crashed thread once the report is dismissed.
+        Sleep(INFINITE);
+    }
+}
+
 void reclaimCrashReport() noexcept
 {
     SetUnhandledExceptionFilter(reportAndEnd);
@@ -183,6 +182,8 @@ LibraryCallUnderway::LibraryCallUnderway() noexcept
 
 LibraryCallUnderway::~LibraryCallUnderway()
 {
+    // A thread of the library's may have crashed during the call: no reply follows its report.
+    stopIfCrashed();
     libraryCallUnderway = false;
     reclaimCrashReport();
 }

@@ -15,6 +15,12 @@ void installCrashReport(const wchar_t* applicationName) noexcept;
 // the crash may hold. Without it the report still comes, on a thread made then.
 void prepareCrashReport() noexcept;
 
+// Where a crash on another thread is being reported, stops the calling thread for good: the
+// program then takes no input, shows no reply and does not close until the report is dismissed
+// and the program ends with the exception's code. The window's thread calls it before it handles
+// each message and after the library's call.
+void stopIfCrashed() noexcept;
+
 // Makes the program's report the one that a crash gets again, where the library has set a filter
 // of its own, as some runtimes and crash reporters do when they load or run.
 void reclaimCrashReport() noexcept;

@@ -58,25 +58,12 @@ TEST(CrashHoldTest, AWindowThreadInsideTheCallShowsNoReplyAfterTheCrash)
     EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
-TEST(CrashHoldTest, ACrashWhoseLockTheLibrarysThreadAttachCodeWaitsForStillEndsTheProgramWithItsCode)
+TEST(CrashHoldTest, TheReportComesThoughTheLibrarysThreadAttachCodeWaitsForeverAfterTheCrash)
 {
     ProgramSetup setup;
     setup.libraryCrash = kCrashBlockingThreadAttach;
     const UploadProgram program(setup);
-    program.pressAndReadReply();
-    program.letLibraryThreadGo();
-    // The report's thread was made before the library was loaded, so the library's code never
-    // runs on it; under Wine its box shows in some runs and not in others (a thread that the
-    // box itself needs may wait on the lock too), and then the program ends by itself.
-    if (program.isRunning()) {
-        if (const std::optional<MessageBoxView> report = program.openMessageBox(); report && report->showsIcon) {
-            program.dismiss(*report);
-        } else if (waitUntil([&] { return program.openMessageBox().has_value() || !program.isRunning(); },
-                             std::chrono::seconds(15)) &&
-                   program.isRunning()) {
-            program.dismiss(program.waitForMessageBox());
-        }
-    }
+    program.dismiss(crashAfterTheCall(program));
     EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
