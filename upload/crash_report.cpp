@@ -56,7 +56,7 @@ DWORD WINAPI showReport(void*) noexcept
     reportThreadId = GetCurrentThreadId();
     composeReport(crash);
     // No owner: a window of another thread's would have to answer the box's messages, and Form1's
-    // thread is held still or is the one that crashed.
+    // thread stops at its next message, or is the one that crashed.
     MessageBoxW(nullptr, report.c_str(), reportCaption, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     return 0;
 }
