@@ -2,9 +2,9 @@
 
 #include "app/log_file.h"
 #include "app/version.h"
+#include "messages/messages.h"
 #include "upload/crash_report.h"
 #include "win32/dropped_files.h"
-#include "win32/error_text.h"
 
 #include <new>
 #include <utility>
@@ -298,11 +298,11 @@ void Form1::onDropFiles(HDROP drop) noexcept
     try {
         openLog(win32::droppedFilePaths(drop));
     } catch (const std::system_error& error) {
-        const std::wstring text = L"The dropped files could not be read.\n\n" +
-                                  win32::errorText(static_cast<DWORD>(error.code().value()));
+        const std::wstring text = messages::text(IDS_DROPPED_FILES_NOT_READ) + L"\n\n" +
+                                  messages::systemText(static_cast<DWORD>(error.code().value()));
         showMessage(text.c_str(), upload::MessageKind::Failure);
     } catch (const std::bad_alloc&) {
-        showMessage(L"There is not enough memory to take the dropped files.", upload::MessageKind::Failure);
+        showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROPPED_FILES), upload::MessageKind::Failure);
     }
 }
 
@@ -328,7 +328,7 @@ void Form1::openLater(const Copy& copy) noexcept
         droppedLog_ = copy();
         PostMessageW(window_.get(), kOpenDroppedLog, 0, 0);
     } catch (const std::bad_alloc&) {
-        showMessage(L"There is not enough memory to take what was dropped.", upload::MessageKind::Failure);
+        showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROP), upload::MessageKind::Failure);
     }
 }
 
@@ -349,7 +349,7 @@ void Form1::openLog(const std::vector<std::wstring>& paths) noexcept
             showMessage(failure->c_str(), upload::MessageKind::Failure);
         }
     } catch (const std::bad_alloc&) {
-        showMessage(L"There is not enough memory to open the log.", upload::MessageKind::Failure);
+        showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG), upload::MessageKind::Failure);
     }
 }
 

@@ -1,31 +1,35 @@
 #include "app/log_file.h"
 
-#include "win32/error_text.h"
+#include "messages/messages.h"
+#include "win32/locale_number.h"
 #include "win32/text_file.h"
+
+#include <climits>
 
 #include <new>
 
 namespace app {
 namespace {
 
-constexpr wchar_t kUnchanged[] = L"\n\nThe log box is unchanged.";
-
 std::wstring describe(const win32::TextFileError& error, const std::wstring& path)
 {
     using Reason = win32::TextFileError::Reason;
     switch (error.reason()) {
     case Reason::Folder:
-        return path + L" is a folder. Drop the log file itself.";
+        return messages::text(IDS_DROPPED_FOLDER, {path});
     case Reason::Unreadable:
-        return L"The log " + path + L" could not be read.\n\n" + win32::errorTextWithCode(error.error());
+        return messages::text(IDS_LOG_NOT_READ, {path}) + L"\n\n" + messages::systemError(error.error());
     case Reason::NotText:
-        return path + L" is not a text file: it holds NUL bytes. A log is ADIF text, as logging programs "
-                      L"export it to .adi files.";
+        return messages::text(IDS_LOG_NOT_TEXT, {path});
     case Reason::TooLarge:
         break;
     }
-    return path + L" is too large for the log box: it holds more than 2,147,483,647 characters, or there is "
-                  L"not enough memory for it.";
+    return messages::text(IDS_LOG_TOO_LARGE, {path, win32::localeNumber(INT_MAX)});
+}
+
+std::wstring unchanged(const std::wstring& refusal)
+{
+    return refusal + L"\n\n" + messages::text(IDS_LOG_UNCHANGED);
 }
 
 } // namespace
@@ -43,15 +47,15 @@ void replaceLogText(HWND logBox, const std::wstring& text)
 std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstring>& paths)
 {
     if (paths.size() != 1) {
-        return std::wstring(L"Drop one log at a time.") + kUnchanged;
+        return unchanged(messages::text(IDS_DROP_ONE_LOG));
     }
     try {
         replaceLogText(logBox, win32::readTextFile(paths[0]));
         return std::nullopt;
     } catch (const win32::TextFileError& error) {
-        return describe(error, paths[0]) + kUnchanged;
+        return unchanged(describe(error, paths[0]));
     } catch (const std::bad_alloc&) {
-        return describe(win32::TextFileError(win32::TextFileError::Reason::TooLarge), paths[0]) + kUnchanged;
+        return unchanged(describe(win32::TextFileError(win32::TextFileError::Reason::TooLarge), paths[0]));
     }
 }
 

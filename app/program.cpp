@@ -2,8 +2,8 @@
 
 #include "app/form1.h"
 #include "app/version.h"
+#include "messages/messages.h"
 #include "upload/crash_report.h"
-#include "win32/error_text.h"
 
 #include <system_error>
 
@@ -20,12 +20,11 @@ void showStartUpFailure(const std::system_error& error) noexcept
     while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
     try {
-        const std::wstring text = L"The window could not be opened.\n\n" +
-                                  win32::errorText(static_cast<DWORD>(error.code().value()));
+        const std::wstring text = messages::text(IDS_WINDOW_NOT_OPENED) + L"\n\n" +
+                                  messages::systemText(static_cast<DWORD>(error.code().value()));
         MessageBoxW(nullptr, text.c_str(), kAppName, MB_OK | MB_ICONERROR);
     } catch (const std::bad_alloc&) {
-        MessageBoxW(nullptr, L"The window could not be opened: there is not enough memory.", kAppName,
-                    MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, messages::textWithoutHeap(IDS_WINDOW_NOT_OPENED_NO_MEMORY), kAppName, MB_OK | MB_ICONERROR);
     }
 }
 

@@ -1,13 +1,33 @@
-# cpack makes zelk-upload-<version>-<preset>.zip: the program, the README and the license. The
-# stand-in library is never in it.
+# `cmake --build --preset <preset> --target package` makes the release of a build in
+# build/<preset>/package: zelk-upload-<version>-win<bits>.zip, the same name .msi (where msitools'
+# wixl is at hand) and SHA256SUMS. The stand-in library is never in them.
 install(TARGETS zelk-upload RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 
-set(CPACK_GENERATOR ZIP)
+set(ZELK_PACKAGE_NAME "zelk-upload-${ZELK_VERSION}-win${ZELK_BITNESS}")
+
+find_package(Python3 COMPONENTS Interpreter)
+find_program(ZELK_WIXL wixl)
+find_program(ZELK_MSIBUILD msibuild)
+find_program(ZELK_MSIINFO msiinfo)
+
+# cpack stages the installed files, and packaging/make_packages.cmake makes the packages from them
+# itself: cpack's own zip carries each file's owner and access time, so no two builds agree.
+set(CPACK_GENERATOR External)
+set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${PROJECT_SOURCE_DIR}/packaging/make_packages.cmake)
 set(CPACK_PACKAGE_NAME zelk-upload)
 set(CPACK_PACKAGE_VERSION ${ZELK_VERSION})
-set(ZELK_PACKAGE_NAME "zelk-upload-${ZELK_VERSION}-win${ZELK_BITNESS}")
 set(CPACK_PACKAGE_FILE_NAME ${ZELK_PACKAGE_NAME})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+# What the packaging script reads.
+set(CPACK_ZELK_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+set(CPACK_ZELK_ICON ${PROJECT_SOURCE_DIR}/app/zelk-upload.ico)
+set(CPACK_ZELK_BITNESS ${ZELK_BITNESS})
+set(CPACK_ZELK_SOURCE_DATE_EPOCH "${ZELK_SOURCE_DATE_EPOCH}")
+set(CPACK_ZELK_PYTHON ${Python3_EXECUTABLE})
+set(CPACK_ZELK_WIXL ${ZELK_WIXL})
+set(CPACK_ZELK_MSIBUILD ${ZELK_MSIBUILD})
+set(CPACK_ZELK_MSIINFO ${ZELK_MSIINFO})
 include(CPack)

@@ -13,6 +13,11 @@ zelk_build() {
   done
 }
 
+# Whether the tree is the last commit: only that can be built again elsewhere, from a clone.
+zelk_tree_is_committed() {
+  [ -z "$(git status --porcelain --untracked-files=no)" ]
+}
+
 # Wine's own services, and the virtual desktop every program of the prefix runs in, started with
 # every descriptor redirected: started by a test instead, they would inherit its output pipe and
 # keep it open after the test ends.

@@ -1,19 +1,29 @@
 #!/usr/bin/env bash
-# Takes the README's picture: Form1 at 96 dpi on a virtual display, with the stand-in library's
-# reply box open beside it. Usage: scripts/screenshot.sh [output.png]
+# Takes the README's pictures: Form1 at 96 dpi on a virtual display, with the stand-in library's
+# reply box open beside it; or, given a locale, with the program's own message in that locale's
+# language beside it: the press finds no library.
+# Usage: scripts/screenshot.sh [output.png] [locale, as de_DE.UTF-8]
 . "$(dirname "$0")/common.sh"
 output="${1:-docs/zelk-upload.png}"
+locale="${2:-}"
 
 bash scripts/setup.sh
 zelk_build win32 >/dev/null
 unset DISPLAY
 zelk_start_wine
-WINEPATH="$(winepath -w build/win32/standin)"
-export WINEPATH
+height=240
+if [ -n "$locale" ]; then
+  # A Wine process takes the user's language from the locale that it starts in.
+  export LANG="$locale" LC_ALL="$locale"
+  height=300
+else
+  WINEPATH="$(winepath -w build/win32/standin)"
+  export WINEPATH
+fi
 
-# A desktop of its own, wide and low: Wine centres the reply box on it, which puts the box to
+# A desktop of its own, wide and low: Wine centres the message box on it, which puts the box to
 # the right of Form1, which opens at the top left.
-wine explorer /desktop=ZelkScreenshot,1800x240 build/win32/bin/zelk-upload.exe </dev/null >/dev/null 2>&1 &
+wine explorer /desktop=ZelkScreenshot,1800x$height build/win32/bin/zelk-upload.exe </dev/null >/dev/null 2>&1 &
 for _ in $(seq 100); do
   xwininfo -root -tree 2>/dev/null | grep -q ZelkScreenshot && break
   sleep 0.1
@@ -23,5 +33,5 @@ sleep 1.5
 xdotool key Tab space
 sleep 1.5
 mkdir -p "$(dirname "$output")"
-import -window root -crop 1800x240+0+0 +repage -trim +repage "$output"
+import -window root -crop 1800x$height+0+0 +repage -trim +repage "$output"
 echo "screenshot: $ZELK_ROOT/$output"

@@ -9,6 +9,8 @@ packages=(
   wine wine32:i386 wine64 fonts-wine xvfb x11-apps x11-utils xdotool imagemagick locales
   # The real drags: a GTK 3 window, through Debian's own Python, is their source.
   python3-gi gir1.2-gtk-3.0
+  # The MSI packages: msitools' wixl builds them, and msibuild and msiinfo make them reproducible.
+  wixl msitools
 )
 
 missing=()
@@ -27,9 +29,12 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The tests run under four ANSI code pages, which Wine takes from the locale it starts in:
-# 1252 (en_US), 1251 (ru_RU), 932 (ja_JP) and UTF-8 (hi_IN, which Windows knows as 65001). Each is
+# 1252 (en_US), 1251 (ru_RU), 932 (ja_JP) and UTF-8 (hi_IN, which Windows knows as 65001); and in
+# each language that the program has messages in, and one that it has none for (sv_SE). Each is
 # named as /etc/locale.gen names it.
-locales=("en_US.UTF-8 UTF-8" "ru_RU.UTF-8 UTF-8" "ja_JP.UTF-8 UTF-8" "hi_IN UTF-8")
+locales=("en_US.UTF-8 UTF-8" "ru_RU.UTF-8 UTF-8" "ja_JP.UTF-8 UTF-8" "hi_IN UTF-8"
+  "de_DE.UTF-8 UTF-8" "es_ES.UTF-8 UTF-8" "fr_FR.UTF-8 UTF-8" "it_IT.UTF-8 UTF-8" "pl_PL.UTF-8 UTF-8"
+  "pt_BR.UTF-8 UTF-8" "sv_SE.UTF-8 UTF-8")
 missing_locales=()
 for l in "${locales[@]}"; do
   name=${l%% *}

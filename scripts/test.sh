@@ -8,7 +8,15 @@ bash scripts/setup.sh
 zelk_build win32-no-tests win32 win64
 zelk_start_wine
 
+# Two builds of one commit give the same bytes: the 32-bit release, built again in another clone.
 status=0
+if zelk_tree_is_committed; then
+  cmake --build --preset win32-no-tests --target package >/dev/null
+  bash scripts/reproduce.sh win32-no-tests || status=1
+else
+  echo "test: the reproducibility check builds the last commit; it is left out while the tree has changes"
+fi
+
 for preset in win32 win64; do
   echo "test: $preset"
   ctest --preset "$preset" </dev/null || status=1

@@ -1,7 +1,8 @@
 #include "upload/crash_report.h"
 
+#include "messages/messages.h"
+#include "upload/exception_description.h"
 #include "upload/zelk_library.h"
-#include "win32/exception_description.h"
 #include "win32/fixed_text.h"
 
 #include <windows.h>
@@ -29,6 +30,9 @@ HANDLE crashEvent = nullptr;
 // Static rather than on the stack: the crash may be a stack overflow.
 EXCEPTION_RECORD crash;
 win32::FixedText report;
+// Chosen when the report is prepared: choosing asks the system for the user's languages, which
+// may take the heap.
+LANGID reportLanguage = 0;
 
 bool isLibraryModule(HMODULE module) noexcept
 {
@@ -37,18 +41,23 @@ bool isLibraryModule(HMODULE module) noexcept
 
 void composeReport(const EXCEPTION_RECORD& record) noexcept
 {
-    const bool libraryFailed = libraryCallUnderway || isLibraryModule(win32::moduleAt(record.ExceptionAddress));
+    const bool libraryFailed = libraryCallUnderway || isLibraryModule(moduleAt(record.ExceptionAddress));
+    if (reportLanguage == 0) {
+        reportLanguage = messages::userLanguage();
+    }
     if (libraryFailed) {
-        report << L"The upload library " << kZelkLibraryFileName << L" failed while sending.\n\n";
+        messages::appendText(report, reportLanguage, IDS_CRASH_IN_LIBRARY, {kZelkLibraryFileName});
     } else {
-        report << reportCaption << L" met an error that it cannot recover from.\n\n";
+        messages::appendText(report, reportLanguage, IDS_CRASH_IN_PROGRAM, {reportCaption});
     }
-    win32::describeException(record, report);
+    report << L"\n\n";
+    describeException(record, reportLanguage, report);
     if (libraryFailed) {
-        report << L"\n\nNobody knows whether your log reached the Zelk service. Check your account "
-                  L"before you send it again.";
+        report << L"\n\n";
+        messages::appendText(report, reportLanguage, IDS_CRASH_CHECK_ACCOUNT);
     }
-    report << L"\n\n" << reportCaption << L" closes now.";
+    report << L"\n\n";
+    messages::appendText(report, reportLanguage, IDS_CRASH_CLOSES, {reportCaption});
 }
 
 DWORD WINAPI showReport(void*) noexcept
@@ -150,6 +159,7 @@ void prepareCrashReport() noexcept
     if (reportThread != nullptr) {
         return;
     }
+    reportLanguage = messages::userLanguage();
     crashEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (crashEvent == nullptr || ready == nullptr) {

@@ -1,5 +1,6 @@
 #include "upload/library_text.h"
 
+#include "messages/messages.h"
 #include "upload/send_failure.h"
 
 #include <windows.h>
@@ -13,15 +14,15 @@ namespace {
 int platformLength(std::size_t length)
 {
     if (length > INT_MAX) {
-        throw SendFailure(L"The text is too long to be handed to the upload library.",
-                          ERROR_ARITHMETIC_OVERFLOW);
+        throw SendFailure(messages::text(IDS_TEXT_TOO_LONG), ERROR_ARITHMETIC_OVERFLOW);
     }
     return static_cast<int>(length);
 }
 
-[[noreturn]] void throwConversionFailure(const wchar_t* summary)
+[[noreturn]] void throwConversionFailure(UINT summary)
 {
-    throw SendFailure(summary, GetLastError());
+    const DWORD error = GetLastError();
+    throw SendFailure(messages::text(summary), error);
 }
 
 } // namespace
@@ -37,7 +38,7 @@ void LibraryText::Release::operator()(char* bytes) const noexcept
 LibraryText::LibraryText(std::wstring_view text, Secrecy secrecy)
     : length_(0), codePageLoss_(findCodePageLoss(text, secrecy == Secrecy::Plain))
 {
-    const wchar_t* failure = L"A text could not be converted to the system's code page.";
+    const UINT failure = IDS_TEXT_NOT_CONVERTED;
     const int wideLength = platformLength(text.size());
     int byteLength = 0;
     // The platform refuses to convert an empty text, which stays an empty text.
@@ -59,7 +60,7 @@ LibraryText::LibraryText(std::wstring_view text, Secrecy secrecy)
 
 std::wstring wideFromLibraryText(const char* bytes, std::size_t byteCount)
 {
-    const wchar_t* failure = L"The library's reply could not be converted from the system's code page.";
+    const UINT failure = IDS_REPLY_NOT_CONVERTED;
     const int byteLength = platformLength(byteCount);
     if (byteLength == 0) {
         return {};

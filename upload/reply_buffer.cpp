@@ -1,5 +1,6 @@
 #include "upload/reply_buffer.h"
 
+#include "messages/messages.h"
 #include "upload/send_failure.h"
 
 #include <windows.h>
@@ -38,7 +39,8 @@ ReplyBuffer::ReplyBuffer() : pageSize_(systemPageSize())
     const std::size_t committed = bufferPages + roundUpToPages(kSlackLength, pageSize_);
     region_.reset(VirtualAlloc(nullptr, committed + pageSize_, MEM_RESERVE | MEM_WRITE_WATCH, PAGE_NOACCESS));
     if (!region_ || VirtualAlloc(region_.get(), committed, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
-        throw SendFailure(L"There is not enough memory for the library's reply buffer.", GetLastError());
+        const DWORD error = GetLastError();
+        throw SendFailure(messages::text(IDS_NO_MEMORY_FOR_REPLY_BUFFER), error);
     }
     auto* const base = static_cast<char*>(region_.get());
     slack_ = base + bufferPages;

@@ -1,9 +1,11 @@
 #include "upload/send_command.h"
 
+#include "messages/messages.h"
 #include "upload/library_arguments.h"
 #include "upload/send_failure.h"
 #include "upload/zelk_library.h"
-#include "win32/error_text.h"
+#include "win32/fixed_text.h"
+#include "win32/locale_number.h"
 
 #include <windows.h>
 
@@ -32,22 +34,22 @@ private:
 // What the user is told of a reply that the library wrote past its buffer.
 std::wstring overrunNote(std::size_t bytesPast)
 {
-    return L"The upload library " + std::wstring(kZelkLibraryFileName) + L" wrote " + std::to_wstring(bytesPast) +
-           L" bytes past the end of its " + std::to_wstring(kReplyLength + 1) + L"-byte reply buffer. Only the first " +
-           std::to_wstring(kReplyLength) + L" are shown above. Please tell the library's maker.";
+    return messages::text(IDS_REPLY_OVERRUN, {kZelkLibraryFileName, win32::localeNumber(bytesPast),
+                                              win32::localeNumber(kReplyLength + 1), win32::localeNumber(kReplyLength)});
 }
 
-const wchar_t* boxName(Box box) noexcept
+// Each box has a note of its own, so that each language can name the box as its sentence needs.
+UINT codePageNoteFor(Box box) noexcept
 {
     switch (box) {
     case Box::Adif:
-        return L"the log";
+        return IDS_CODE_PAGE_NOTE_LOG;
     case Box::Callsign:
-        return L"the call sign";
+        return IDS_CODE_PAGE_NOTE_CALLSIGN;
     case Box::Password:
         break;
     }
-    return L"the password";
+    return IDS_CODE_PAGE_NOTE_PASSWORD;
 }
 
 // The system's name for its ANSI code page, such as "1252  (ANSI - Latin I)".
@@ -76,19 +78,15 @@ std::wstring hexCode(const std::wstring& character)
 // any of its characters, as typed or as sent.
 std::wstring codePageNote(const BoxLoss& changed, const std::wstring& codePage)
 {
-    const std::size_t count = changed.loss->changedCharacters;
-    std::wstring note = L"The system's code page, " + codePage + L", has no exact form for " + std::to_wstring(count) +
-                        (count == 1 ? L" character of " : L" characters of ") + boxName(changed.box) +
-                        L", so the library got " + (count == 1 ? L"it" : L"them") + L" changed";
-    if (changed.box == Box::Password) {
-        return note + L". If the login was refused, this may be why.";
+    const std::wstring count = win32::localeNumber(changed.loss->changedCharacters);
+    std::wstring examples;
+    if (changed.box != Box::Password) {
+        for (const ChangedCharacter& character : changed.loss->examples) {
+            examples += (examples.empty() ? L"" : L"; ") +
+                        messages::text(IDS_CHANGED_CHARACTER, {character.typed, hexCode(character.typed), character.sent});
+        }
     }
-    const wchar_t* separator = L": ";
-    for (const ChangedCharacter& character : changed.loss->examples) {
-        note += separator + character.typed + L" (" + hexCode(character.typed) + L") was sent as " + character.sent;
-        separator = L"; ";
-    }
-    return note + L".";
+    return messages::text(codePageNoteFor(changed.box), {codePage, count, examples});
 }
 
 // Hands the boxes' texts to the library and returns what to show of its reply: the reply alone,
@@ -126,17 +124,25 @@ std::wstring exchangeWithLibrary(const UploadForm& form, ZelkLibrary& library)
 
 std::wstring describe(const SendFailure& failure)
 {
-    std::wstring text = failure.summary() + L"\n\n" + win32::errorTextWithCode(failure.error());
+    std::wstring text = failure.summary() + L"\n\n" + messages::systemError(failure.error());
     if (!failure.advice().empty()) {
         text += L"\n\n" + failure.advice();
     }
-    return text + L"\n\nYour texts are kept, and you can send again.";
+    return text + L"\n\n" + messages::text(IDS_TEXTS_KEPT);
 }
 
-// Needs no memory of its own, for it is what the user sees when memory has run out.
-constexpr wchar_t kOutOfMemory[] =
-    L"There is not enough memory to hand these texts to the upload library (error 8).\n\n"
-    L"Nothing was sent. Your texts are kept; close other programs or send a shorter log.";
+// Needs no heap, for it is what the user sees when memory has run out. Static: a text of its own
+// is larger than a press's stack should have to hold.
+void showOutOfMemory(UploadForm& form) noexcept
+{
+    static win32::FixedText text;
+    text = {};
+    const LANGID language = messages::userLanguage();
+    messages::appendText(text, language, IDS_NO_MEMORY_FOR_TEXTS, {L"8"});
+    text << L"\n\n";
+    messages::appendText(text, language, IDS_NOTHING_SENT_CLOSE_PROGRAMS);
+    form.showMessage(text.c_str(), MessageKind::Failure);
+}
 
 } // namespace
 
@@ -150,7 +156,7 @@ void sendToZelk(UploadForm& form, ZelkLibrary& library) noexcept
             form.showMessage(describe(failure).c_str(), MessageKind::Failure);
         }
     } catch (const std::bad_alloc&) {
-        form.showMessage(kOutOfMemory, MessageKind::Failure);
+        showOutOfMemory(form);
     }
 }
 

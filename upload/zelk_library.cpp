@@ -1,5 +1,6 @@
 #include "upload/zelk_library.h"
 
+#include "messages/messages.h"
 #include "upload/crash_report.h"
 #include "upload/send_failure.h"
 #include "win32/exported_function.h"
@@ -27,7 +28,8 @@ std::wstring programFolder()
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) {
-            throw SendFailure(L"The program could not find its own folder.", GetLastError());
+            const DWORD error = GetLastError();
+            throw SendFailure(messages::text(IDS_OWN_FOLDER_UNKNOWN), error);
         }
         if (length < path.size()) {
             path.resize(length);
@@ -46,8 +48,8 @@ std::wstring programFolder()
 void keepCurrentFolderOutOfLibrarySearch()
 {
     if (!SetDllDirectoryW(programFolder().c_str())) {
-        throw SendFailure(L"The program could not keep the current folder out of the library search.",
-                          GetLastError());
+        const DWORD error = GetLastError();
+        throw SendFailure(messages::text(IDS_SEARCH_PATH_NOT_SET), error);
     }
 }
 
@@ -55,13 +57,9 @@ std::wstring loadAdvice(const std::wstring& fileName, DWORD error)
 {
     switch (error) {
     case ERROR_MOD_NOT_FOUND:
-        return L"Put " + fileName + L" beside this program or in a folder on PATH.";
+        return messages::text(IDS_LIBRARY_NOT_FOUND_ADVICE, {fileName});
     case ERROR_BAD_EXE_FORMAT:
-        return kIs64BitBuild
-                   ? fileName + L" is not a 64-bit Windows library. If it is a 32-bit library, use "
-                                L"the 32-bit build of this program (win32) instead."
-                   : fileName + L" is not a 32-bit Windows library. If it is a 64-bit library, use "
-                                L"the 64-bit build of this program (win64) instead.";
+        return messages::text(kIs64BitBuild ? IDS_LIBRARY_NOT_64_BIT : IDS_LIBRARY_NOT_32_BIT, {fileName});
     default:
         return {};
     }
@@ -82,14 +80,14 @@ SendZelkEntry findEntry(HMODULE module) noexcept
 // the start-up.
 void enterSingleThreadedApartment()
 {
-    const wchar_t* failure = L"The program could not prepare its thread for the upload library (COM).";
     const auto coInitializeEx = win32::systemFunction<decltype(&CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
     if (coInitializeEx == nullptr) {
-        throw SendFailure(failure, GetLastError());
+        const DWORD error = GetLastError();
+        throw SendFailure(messages::text(IDS_COM_NOT_READY), error);
     }
     const HRESULT result = coInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(result)) {
-        throw SendFailure(failure, static_cast<DWORD>(result));
+        throw SendFailure(messages::text(IDS_COM_NOT_READY), static_cast<DWORD>(result));
     }
 }
 
@@ -114,18 +112,14 @@ SendZelkEntry ZelkLibrary::entry()
     reclaimCrashReport();
     if (!module) {
         const DWORD error = GetLastError();
-        throw SendFailure(L"The upload library " + fileName_ + L" could not be loaded.", error,
-                          loadAdvice(fileName_, error));
+        throw SendFailure(messages::text(IDS_LIBRARY_NOT_LOADED, {fileName_}), error, loadAdvice(fileName_, error));
     }
     const SendZelkEntry sendZelk = findEntry(module.get());
     if (sendZelk == nullptr) {
         const DWORD error = GetLastError();
         const std::string_view entryName = kEntryNames[0];
-        throw SendFailure(L"The upload library " + fileName_ + L" has no entry " +
-                              std::wstring(entryName.begin(), entryName.end()) + L".",
-                          error,
-                          L"It may be another library of the same name, or a version of it that "
-                          L"this program cannot use.");
+        throw SendFailure(messages::text(IDS_LIBRARY_NO_ENTRY, {fileName_, std::wstring(entryName.begin(), entryName.end())}),
+                          error, messages::text(IDS_LIBRARY_NO_ENTRY_ADVICE));
     }
     entry_ = sendZelk;
     // From here on the library stays loaded until the process ends.

@@ -23,7 +23,7 @@ std::wstring errorText(DWORD error)
         nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     const std::unique_ptr<wchar_t, LocalFreer> owner(buffer);
     if (length == 0) {
-        return L"Unknown error.";
+        return {};
     }
     std::wstring text(buffer, length);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
@@ -32,14 +32,12 @@ std::wstring errorText(DWORD error)
     return text;
 }
 
-std::wstring errorTextWithCode(DWORD error)
+std::wstring errorCode(DWORD error)
 {
     if ((error & 0x80000000U) == 0) {
-        return errorText(error) + L" (error " + std::to_wstring(error) + L")";
+        return std::to_wstring(error);
     }
-    FixedText code;
-    code.appendHex(error, 8);
-    return errorText(error) + L" (error " + code.c_str() + L")";
+    return std::wstring(HexNumber(error, 8).view());
 }
 
 } // namespace win32

@@ -6,11 +6,11 @@
 
 namespace win32 {
 
-// The system's own wording for an error code, without its trailing line break.
+// The system's own wording for an error code, without its trailing line break; empty if the
+// system has none.
 std::wstring errorText(DWORD error);
 
-// The system's wording and the code behind it, as "... (error 126)"; a code with the high bit set
-// is an HRESULT, which is known in hex: "(error 0x80010106)".
-std::wstring errorTextWithCode(DWORD error);
+// The code as it is known: "126", and an HRESULT (the high bit set) in hex, "0x80010106".
+std::wstring errorCode(DWORD error);
 
 } // namespace win32

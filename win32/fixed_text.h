@@ -2,8 +2,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace win32 {
+
+// A number as 0x and at least the given number of hex digits, in a buffer of its own.
+class HexNumber {
+public:
+    HexNumber(std::uintmax_t value, int minimumDigits) noexcept
+    {
+        int count = 0;
+        do {
+            digits_[--at_] = L"0123456789ABCDEF"[value % 16];
+            value /= 16;
+            ++count;
+        } while ((value != 0 || count < minimumDigits) && at_ > 2);
+        digits_[--at_] = L'x';
+        digits_[--at_] = L'0';
+    }
+
+    [[nodiscard]] std::wstring_view view() const noexcept { return {&digits_[at_], kLength - at_}; }
+
+private:
+    static constexpr std::size_t kLength = 2 + 2 * sizeof(std::uintmax_t);
+    wchar_t digits_[kLength] = {};
+    std::size_t at_ = kLength;
+};
 
 // A text put together in a buffer of its own, for what must still be said when the heap may be
 // what broke. What does not fit is cut off.
@@ -11,10 +35,13 @@ class FixedText {
 public:
     static constexpr std::size_t kCapacity = 2048;
 
-    FixedText& operator<<(const wchar_t* text) noexcept
+    FixedText& operator<<(std::wstring_view text) noexcept
     {
-        while (*text != L'\0' && length_ + 1 < kCapacity) {
-            text_[length_++] = *text++;
+        for (const wchar_t character : text) {
+            if (length_ + 1 >= kCapacity) {
+                break;
+            }
+            text_[length_++] = character;
         }
         text_[length_] = L'\0';
         return *this;
@@ -23,17 +50,7 @@ public:
     // The value as 0x and the given number of hex digits at least.
     FixedText& appendHex(std::uintmax_t value, int minimumDigits) noexcept
     {
-        wchar_t digits[2 + 2 * sizeof value + 1] = {};
-        std::size_t at = sizeof digits / sizeof digits[0] - 1;
-        int count = 0;
-        do {
-            digits[--at] = L"0123456789ABCDEF"[value % 16];
-            value /= 16;
-            ++count;
-        } while (value != 0 || count < minimumDigits);
-        digits[--at] = L'x';
-        digits[--at] = L'0';
-        return *this << &digits[at];
+        return *this << HexNumber(value, minimumDigits).view();
     }
 
     [[nodiscard]] const wchar_t* c_str() const noexcept { return text_; }

@@ -73,8 +73,8 @@ TEST_F(CodePageNoteTest, APasswordTheCodePageCannotHoldIsNamedButNoneOfItsCharac
         return;
     }
     EXPECT_EQ(shown, L"Login refused\n\nThe system's code page, " + codePageName() +
-                         L", has no exact form for 2 characters of the password, so the library got them "
-                         L"changed. If the login was refused, this may be why.");
+                         L", has no exact form for some characters of the password, so the library got them "
+                         L"changed. Characters changed: 2. If the login was refused, this may be why.");
 }
 
 TEST_F(CodePageNoteTest, ALogTheCodePageCannotHoldShowsWhatBecameOfTheCharacters)
@@ -85,18 +85,19 @@ TEST_F(CodePageNoteTest, ALogTheCodePageCannotHoldShowsWhatBecameOfTheCharacters
         return;
     }
     // ó is in 1252 but in neither 1251 nor 932; the first three that changed are shown.
-    std::wstring changed = L"\u0142 (U+0142) was sent as " + sentAs(L"\u0142") + L"; \u0141 (U+0141) was sent as " +
+    std::wstring changed = L"\u0142 (U+0142) sent as " + sentAs(L"\u0142") + L"; \u0141 (U+0141) sent as " +
                            sentAs(L"\u0141");
     std::size_t count = 3;
     if (GetACP() == 1252) {
-        changed += L"; \u017a (U+017A) was sent as " + sentAs(L"\u017a");
+        changed += L"; \u017a (U+017A) sent as " + sentAs(L"\u017a");
     } else {
-        changed += L"; \u00f3 (U+00F3) was sent as " + sentAs(L"\u00f3");
+        changed += L"; \u00f3 (U+00F3) sent as " + sentAs(L"\u00f3");
         count = 4;
     }
-    EXPECT_EQ(shown, L"Login refused\n\nThe system's code page, " + codePageName() + L", has no exact form for " +
-                         std::to_wstring(count) + L" characters of the log, so the library got them changed: " +
-                         changed + L".");
+    EXPECT_EQ(shown, L"Login refused\n\nThe system's code page, " + codePageName() +
+                         L", has no exact form for some characters of the log, so the library got them changed. "
+                         L"Characters changed: " +
+                         std::to_wstring(count) + L", among them " + changed + L".");
 }
 
 TEST_F(CodePageNoteTest, EachChangedTextHasItsNoteInTheOrderOfTheBoxes)
@@ -106,8 +107,9 @@ TEST_F(CodePageNoteTest, EachChangedTextHasItsNoteInTheOrderOfTheBoxes)
         EXPECT_EQ(shown, L"Login refused");
         return;
     }
-    const std::size_t log = shown.find(L"character of the log");
-    const std::size_t callsign = shown.find(L"character of the call sign, so the library got it changed: \u0141");
+    const std::size_t log = shown.find(L"characters of the log");
+    const std::size_t callsign = shown.find(L"characters of the call sign, so the library got them changed. "
+                                            L"Characters changed: 1, among them \u0141");
     const std::size_t password = shown.find(L"characters of the password");
     EXPECT_NE(log, std::wstring::npos) << testing::PrintToString(shown);
     EXPECT_LT(log, callsign);

@@ -38,8 +38,8 @@ TEST(ReplyPastTheBufferTest, ShowsTheFirstThousandBytesAndSaysHowFarTheLibraryWr
 
     const MessageBoxView box = program.pressAndReadReply();
     EXPECT_EQ(box.text, wideFromAnsi(errorPage.substr(0, 1000)) +
-                            L"\n\nThe upload library zelk.DLL wrote 4000 bytes past the end of its 1001-byte "
-                            L"reply buffer. Only the first 1000 are shown above. Please tell the library's maker.");
+                            L"\n\nThe upload library zelk.DLL wrote 4,000 bytes past the end of its 1,001-byte "
+                            L"reply buffer. Only the first 1,000 are shown above. Please tell the library's maker.");
     ASSERT_TRUE(program.isRunning());
     EXPECT_EQ(program.text(ControlId::txtADIF), L"<CALL:4>Q1AB <EOR>");
 

@@ -111,6 +111,13 @@ TEST_F(LogDropTest, AnEmptyFileEmptiesTheBox)
     expectOpened(L"");
 }
 
+TEST_F(LogDropTest, ALogWiderThanTheBoxHasItsCaretAtTheStart)
+{
+    const std::wstring log = multiLineLog(20'000);
+    program.dropFromInside({file(L"wide.adi", utf8FromWide(log))});
+    expectOpened(log);
+}
+
 TEST_F(LogDropTest, RefusesTwoFilesAtOnce)
 {
     program.dropFromInside({file(L"one.adi", "<EOR>"), file(L"two.adi", "<EOR>")});

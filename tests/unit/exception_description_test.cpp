@@ -1,6 +1,7 @@
 // What a crash report says of an exception, from records as the system makes them.
 
-#include "win32/exception_description.h"
+#include "messages/messages.h"
+#include "upload/exception_description.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 std::wstring described(const EXCEPTION_RECORD& record)
 {
     win32::FixedText text;
-    win32::describeException(record, text);
+    upload::describeException(record, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text);
     return text.c_str();
 }
 

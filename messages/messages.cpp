@@ -1,0 +1,56 @@
+#include "messages/messages.h"
+
+#include "win32/error_text.h"
+#include "win32/inserts.h"
+#include "win32/string_resource.h"
+
+namespace messages {
+namespace {
+
+// The tables are in the program's own image.
+HMODULE tables() noexcept
+{
+    return GetModuleHandleW(nullptr);
+}
+
+} // namespace
+
+LANGID userLanguage() noexcept
+{
+    return win32::resourceLanguage(tables(), IDS_TEXTS_KEPT);
+}
+
+std::wstring text(UINT id, std::initializer_list<std::wstring_view> inserts)
+{
+    std::wstring filled;
+    win32::fillInserts(win32::resourceString(tables(), id, userLanguage()), inserts,
+                       [&filled](std::wstring_view part) { filled += part; });
+    return filled;
+}
+
+void appendText(win32::FixedText& to, LANGID language, UINT id, std::initializer_list<std::wstring_view> inserts) noexcept
+{
+    win32::fillInserts(win32::resourceString(tables(), id, language), inserts,
+                       [&to](std::wstring_view part) noexcept { to << part; });
+}
+
+const wchar_t* textWithoutHeap(UINT id) noexcept
+{
+    static win32::FixedText text;
+    text = {};
+    appendText(text, userLanguage(), id);
+    return text.c_str();
+}
+
+std::wstring systemText(DWORD error)
+{
+    std::wstring system = win32::errorText(error);
+    return system.empty() ? text(IDS_UNKNOWN_ERROR) : system;
+}
+
+std::wstring systemError(DWORD error)
+{
+    return text(IDS_SYSTEM_ERROR, {systemText(error), win32::errorCode(error)});
+}
+
+} // namespace messages

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "messages/message_ids.h"
+#include "win32/fixed_text.h"
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace messages {
+
+// The language of the tables that the user reads now (see win32::resourceLanguage).
+LANGID userLanguage() noexcept;
+
+// Message `id` in the user's language with its inserts %1, %2, ... filled in.
+std::wstring text(UINT id, std::initializer_list<std::wstring_view> inserts = {});
+
+// The same in the given language, added to a text that needs no heap: for the crash report.
+void appendText(win32::FixedText& to, LANGID language, UINT id,
+                std::initializer_list<std::wstring_view> inserts = {}) noexcept;
+
+// Message `id`, with no inserts, in a buffer of its own that needs no heap: for what is shown
+// when memory has run out. Each call overwrites the text of the one before.
+const wchar_t* textWithoutHeap(UINT id) noexcept;
+
+// The system's own text for an error, or that the error is unknown.
+std::wstring systemText(DWORD error);
+
+// The system's own text for an error and its code: "... (error 126)", or for an HRESULT
+// "(error 0x80010106)".
+std::wstring systemError(DWORD error);
+
+} // namespace messages

@@ -1,0 +1,155 @@
+// The program's own messages in the user's language: the real program shows its table's texts,
+// filled in. ctest runs these cases once in each locale (a Wine process takes the user's language
+// from the locale that it starts in, and its programs inherit it), naming the table that the
+// program should read in ZELK_EXPECTED_LANGUAGE.
+
+#include "messages/message_ids.h"
+#include "tests/e2e/upload_program.h"
+#include "win32/string_resource.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zelk_test {
+namespace {
+
+// Stands in a message's expected text for what the system or the address space decides: the
+// system's own error text, an offset.
+constexpr wchar_t kAnything = L'\x01';
+
+// A message as the program's image holds it in the given language, its inserts filled in by the
+// platform's own FormatMessage.
+std::wstring tableText(LANGID language, UINT id, const std::vector<std::wstring>& inserts = {})
+{
+    static const HMODULE image =
+        LoadLibraryExW((buildOutputFolder() / L"zelk-upload.exe").c_str(), nullptr,
+                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    const std::wstring pattern(win32::resourceString(image, id, language));
+    if (pattern.empty()) {
+        ADD_FAILURE() << "no message " << id << " in table " << language;
+        return {};
+    }
+    std::vector<DWORD_PTR> arguments;
+    for (const std::wstring& insert : inserts) {
+        arguments.push_back(reinterpret_cast<DWORD_PTR>(insert.c_str()));
+    }
+    arguments.resize(9, reinterpret_cast<DWORD_PTR>(L""));
+    wchar_t* filled = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER, pattern.c_str(),
+        0, 0, reinterpret_cast<wchar_t*>(&filled), 0, reinterpret_cast<va_list*>(arguments.data()));
+    std::wstring text(filled, length);
+    LocalFree(filled);
+    return text;
+}
+
+// Whether the text is the pattern, each kAnything in it standing for one or more characters.
+bool matches(const std::wstring& text, const std::wstring& pattern)
+{
+    std::vector<std::wstring> pieces(1);
+    for (const wchar_t character : pattern) {
+        if (character == kAnything) {
+            pieces.emplace_back();
+        } else {
+            pieces.back().push_back(character);
+        }
+    }
+    if (text.compare(0, pieces.front().size(), pieces.front()) != 0) {
+        return false;
+    }
+    std::size_t at = pieces.front().size();
+    for (std::size_t index = 1; index < pieces.size(); ++index) {
+        const bool last = index + 1 == pieces.size();
+        const std::size_t found = last ? (text.size() >= pieces[index].size() ? text.size() - pieces[index].size()
+                                                                              : std::wstring::npos)
+                                       : text.find(pieces[index], at + 1);
+        if (found == std::wstring::npos || found < at + 1 ||
+            text.compare(found, pieces[index].size(), pieces[index]) != 0) {
+            return false;
+        }
+        at = found + pieces[index].size();
+    }
+    return at == text.size();
+}
+
+class LanguageTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::optional<std::wstring> expected = environmentVariable(L"ZELK_EXPECTED_LANGUAGE");
+        if (!expected) {
+            GTEST_SKIP() << "ctest runs these in each locale, naming the table in ZELK_EXPECTED_LANGUAGE";
+        }
+        table_ = static_cast<LANGID>(std::stoul(*expected, nullptr, 16));
+    }
+
+    [[nodiscard]] std::wstring text(UINT id, const std::vector<std::wstring>& inserts = {}) const
+    {
+        return tableText(table_, id, inserts);
+    }
+
+    static void expectShown(const MessageBoxView& box, const std::wstring& expected)
+    {
+        EXPECT_TRUE(matches(box.text, expected))
+            << "shown:    " << testing::PrintToString(box.text) << "\nexpected: " << testing::PrintToString(expected);
+    }
+
+private:
+    LANGID table_ = 0;
+};
+
+TEST_F(LanguageTest, APressWithNoLibrarySaysSoWithTheSystemsTextAndCode)
+{
+    ProgramSetup setup;
+    setup.libraryBesideProgram.clear();
+    const UploadProgram program(setup);
+    const MessageBoxView box = program.pressAndReadReply();
+    expectShown(box, text(IDS_LIBRARY_NOT_LOADED, {L"zelk.DLL"}) + L"\n\n" +
+                         text(IDS_SYSTEM_ERROR, {std::wstring(1, kAnything), L"126"}) + L"\n\n" +
+                         text(IDS_LIBRARY_NOT_FOUND_ADVICE, {L"zelk.DLL"}) + L"\n\n" + text(IDS_TEXTS_KEPT));
+}
+
+TEST_F(LanguageTest, ARefusedDropSaysWhy)
+{
+    const TempFolder folder;
+    writeFile(folder.path() / L"one.adi", "<EOR>");
+    writeFile(folder.path() / L"two.adi", "<EOR>");
+    const UploadProgram program;
+    program.dropFromInside({folder.path() / L"one.adi", folder.path() / L"two.adi"});
+    const MessageBoxView box = program.waitForMessageBox();
+    expectShown(box, text(IDS_DROP_ONE_LOG) + L"\n\n" + text(IDS_LOG_UNCHANGED));
+    program.dismiss(box);
+}
+
+TEST_F(LanguageTest, ACrashReportIsInTheUsersLanguage)
+{
+    ProgramSetup setup;
+    setup.libraryCrash = kCrashByNullWrite;
+    const UploadProgram program(setup);
+    program.press();
+    const MessageBoxView box = program.waitForMessageBox();
+    const std::wstring nullAddress = sizeof(void*) == 4 ? L"0x00000000" : L"0x0000000000000000";
+    expectShown(box, text(IDS_CRASH_IN_LIBRARY, {L"zelk.DLL"}) + L"\n\n" +
+                         text(IDS_EXCEPTION_WRITING,
+                              {L"0xC0000005", text(IDS_MEANING_ACCESS_VIOLATION), nullAddress}) +
+                         L"\n" + text(IDS_EXCEPTION_IN_MODULE, {L"zelk.DLL", std::wstring(1, kAnything)}) + L"\n\n" +
+                         text(IDS_CRASH_CHECK_ACCOUNT) + L"\n\n" + text(IDS_CRASH_CLOSES, {L"Zelk Upload"}));
+    program.dismiss(box);
+    EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
+// The wildcard itself, so that a test above cannot pass on a pattern that matches anything.
+TEST(LanguageTestPattern, MatchesOnlyWhatThePatternAllows)
+{
+    const std::wstring gap(1, kAnything);
+    EXPECT_TRUE(matches(L"Error: gone (error 126)", L"Error: " + gap + L" (error 126)"));
+    EXPECT_FALSE(matches(L"Error:  (error 126)", L"Error: " + gap + L" (error 126)"));
+    EXPECT_FALSE(matches(L"Error: gone (error 127)", L"Error: " + gap + L" (error 126)"));
+    EXPECT_FALSE(matches(L"Fehler: gone (error 126)", L"Error: " + gap + L" (error 126)"));
+    EXPECT_TRUE(matches(L"at 0x1234.", L"at " + gap + L"."));
+    EXPECT_FALSE(matches(L"at 0x1234. More", L"at " + gap + L"."));
+}
+
+} // namespace
+} // namespace zelk_test

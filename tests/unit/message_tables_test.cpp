@@ -1,0 +1,189 @@
+// The program's own messages in every language, read from the string tables of the real
+// zelk-upload.exe, and the filling of their inserts.
+
+#include "messages/message_ids.h"
+#include "tests/support/test_support.h"
+#include "win32/inserts.h"
+#include "win32/locale_number.h"
+#include "win32/string_resource.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr LANGID kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+
+// Each table, as Windows names its language.
+const std::map<LANGID, const char*> kTables = {
+    {kEnglish, "en-US"},
+    {MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), "de-DE"},
+    {MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH), "es-ES"},
+    {MAKELANGID(LANG_FRENCH, SUBLANG_FRENCH), "fr-FR"},
+    {MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN), "it-IT"},
+    {MAKELANGID(LANG_POLISH, SUBLANG_DEFAULT), "pl-PL"},
+    {MAKELANGID(LANG_PORTUGUESE, SUBLANG_PORTUGUESE_BRAZILIAN), "pt-BR"},
+    {MAKELANGID(LANG_RUSSIAN, SUBLANG_DEFAULT), "ru-RU"},
+    {MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT), "ja-JP"},
+};
+
+// Where a language's word is the English one.
+const std::set<std::pair<LANGID, UINT>> kSameAsEnglish = {
+    {MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH), IDS_SYSTEM_ERROR}, // "%1 (error %2)"
+};
+
+using Table = std::map<UINT, std::wstring>;
+
+struct ProgramTables {
+    HMODULE image = nullptr;
+    std::map<LANGID, Table> tables;
+};
+
+BOOL CALLBACK addLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR languages) noexcept
+{
+    reinterpret_cast<std::set<LANGID>*>(languages)->insert(language);
+    return TRUE;
+}
+
+BOOL CALLBACK addBlock(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR blocks) noexcept
+{
+    reinterpret_cast<std::vector<UINT>*>(blocks)->push_back(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)));
+    return TRUE;
+}
+
+// Every string of every table in the program's image, as the resource loader reads them.
+const ProgramTables& programTables()
+{
+    static const ProgramTables read = [] {
+        ProgramTables result;
+        result.image = LoadLibraryExW((zelk_test::buildOutputFolder() / L"zelk-upload.exe").c_str(), nullptr,
+                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        std::vector<UINT> blocks;
+        EnumResourceNamesW(result.image, RT_STRING, addBlock, reinterpret_cast<LONG_PTR>(&blocks));
+        for (const UINT block : blocks) {
+            std::set<LANGID> languages;
+            EnumResourceLanguagesW(result.image, RT_STRING, MAKEINTRESOURCEW(block), addLanguage,
+                                   reinterpret_cast<LONG_PTR>(&languages));
+            for (const LANGID language : languages) {
+                for (UINT id = (block - 1) * 16; id < block * 16; ++id) {
+                    const std::wstring_view text = win32::resourceString(result.image, id, language);
+                    if (!text.empty()) {
+                        result.tables[language][id] = std::wstring(text);
+                    }
+                }
+            }
+        }
+        return result;
+    }();
+    return read;
+}
+
+// A text's inserts, %1 to %9, as often as each is used.
+std::multiset<std::wstring> insertsOf(const std::wstring& text)
+{
+    std::multiset<std::wstring> inserts;
+    for (std::size_t at = text.find(L'%'); at != std::wstring::npos && at + 1 < text.size();
+         at = text.find(L'%', at + 1)) {
+        if (text[at + 1] >= L'1' && text[at + 1] <= L'9') {
+            inserts.insert(text.substr(at, 2));
+        }
+    }
+    return inserts;
+}
+
+TEST(MessageTablesTest, TheProgramHasATableForEachLanguageAndNoOther)
+{
+    std::set<LANGID> found;
+    for (const auto& [language, table] : programTables().tables) {
+        found.insert(language);
+    }
+    std::set<LANGID> expected;
+    for (const auto& [language, name] : kTables) {
+        expected.insert(language);
+    }
+    EXPECT_EQ(found, expected);
+    // A message of every kind, so that a table that lost a part shows here.
+    EXPECT_GE(programTables().tables.at(kEnglish).size(), 60u);
+}
+
+class TranslationTest : public testing::TestWithParam<std::pair<const LANGID, const char*>> {};
+
+TEST_P(TranslationTest, HasEveryMessageWithTheSameInsertsAndInItsOwnWords)
+{
+    const Table& english = programTables().tables.at(kEnglish);
+    const auto found = programTables().tables.find(GetParam().first);
+    ASSERT_NE(found, programTables().tables.end());
+    const Table& translation = found->second;
+    for (const auto& [id, englishText] : english) {
+        const auto text = translation.find(id);
+        if (text == translation.end()) {
+            ADD_FAILURE() << "message " << id << " is missing or empty";
+            continue;
+        }
+        EXPECT_EQ(insertsOf(text->second), insertsOf(englishText)) << "message " << id;
+        if (GetParam().first != kEnglish && !kSameAsEnglish.count({GetParam().first, id})) {
+            EXPECT_NE(text->second, englishText) << "message " << id << " is not translated";
+        }
+    }
+    for (const auto& [id, text] : translation) {
+        EXPECT_TRUE(english.count(id)) << "message " << id << " is not in the English table";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TranslationTest, testing::ValuesIn(kTables.begin(), kTables.end()),
+                         [](const auto& test) {
+                             std::string name = test.param.second;
+                             name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+                             return name;
+                         });
+
+std::wstring filled(std::wstring_view pattern, std::initializer_list<std::wstring_view> inserts)
+{
+    std::wstring text;
+    win32::fillInserts(pattern, inserts, [&text](std::wstring_view part) { text += part; });
+    return text;
+}
+
+struct FillCase {
+    const char* name;
+    std::wstring_view pattern;
+    std::wstring expected;
+};
+
+class FillInsertsTest : public testing::TestWithParam<FillCase> {};
+
+TEST_P(FillInsertsTest, PutsEachInsertWhereItsNumberStands)
+{
+    EXPECT_EQ(filled(GetParam().pattern, {L"one", L"two", L"%1"}), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, FillInsertsTest,
+    testing::Values(FillCase{"InOrder", L"%1 and %2.", L"one and two."},
+                    FillCase{"Reordered", L"%2, then %1", L"two, then one"},
+                    FillCase{"Repeated", L"%1%1", L"oneone"},
+                    FillCase{"AnInsertHoldingAPercentIsNotFilledAgain", L"[%3]", L"[%1]"},
+                    FillCase{"PercentPercent", L"100%% of %1", L"100% of one"},
+                    FillCase{"NumberWithoutInsert", L"%4 and %0", L"%4 and %0"},
+                    FillCase{"TrailingPercent", L"%1 %", L"one %"}, FillCase{"Empty", L"", L""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(LocaleNumberTest, WritesAWholeNumberAsTheUsersLocaleDoes)
+{
+    // The suites run with an English (United States) user; Wine 8's own default rendering groups
+    // only the last three digits, so the expected text is written out.
+    wchar_t locale[LOCALE_NAME_MAX_LENGTH];
+    ASSERT_GT(GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH), 0);
+    if (std::wstring(locale) != L"en-US") {
+        GTEST_SKIP() << "the user's locale is not en-US";
+    }
+    EXPECT_EQ(win32::localeNumber(2147483647), L"2,147,483,647");
+    EXPECT_EQ(win32::localeNumber(1001), L"1,001");
+    EXPECT_EQ(win32::localeNumber(999), L"999");
+    EXPECT_EQ(win32::localeNumber(0), L"0");
+}
+
+} // namespace
