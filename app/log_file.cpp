@@ -36,12 +36,20 @@ std::wstring unchanged(const std::wstring& refusal)
 
 void replaceLogText(HWND logBox, const std::wstring& text)
 {
-    SendMessageW(logBox, EM_SETSEL, 0, -1);
-    SendMessageW(logBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
-    // Selecting everything scrolled the box to its end.
-    SendMessageW(logBox, EM_SETSEL, 0, 0);
-    SendMessageW(logBox, EM_SCROLLCARET, 0, 0);
+    // Focused first: an edit that takes the focus places its caret, and that measures the text,
+    // which is short before the replacement and may be millions of characters after it.
     SetFocus(logBox);
+    // Everything, with the caret at the start: Wine's edit scrolls to the caret of a selection,
+    // and it cannot scroll a line of millions of characters back once it holds one.
+    SendMessageW(logBox, EM_SETSEL, static_cast<WPARAM>(GetWindowTextLengthW(logBox)), 0);
+    SendMessageW(logBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(logBox, EM_SETSEL, 0, 0);
+    // Windows' edit scrolled to the end of the replacement, and its EM_SETSEL leaves it there. A
+    // single-line edit names its first visible character, so the caret is scrolled into view only
+    // where that is needed: each scroll measures the whole text.
+    if (SendMessageW(logBox, EM_GETFIRSTVISIBLELINE, 0, 0) != 0) {
+        SendMessageW(logBox, EM_SCROLLCARET, 0, 0);
+    }
 }
 
 std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstring>& paths)

@@ -29,6 +29,11 @@ std::string utf16(const std::wstring& text, bool bigEndian)
 // Not valid UTF-8: 0xE9 does not start a sequence that 't' can continue.
 const std::string kAnsiBytes = "<NAME:4>Ren\xE9 <QTH:4>S\xE9te <EOR>";
 
+long firstVisibleCharacter(const UploadProgram& program)
+{
+    return static_cast<long>(SendMessageW(program.control(ControlId::txtADIF), EM_GETFIRSTVISIBLELINE, 0, 0));
+}
+
 class LogDropTest : public ::testing::Test {
 protected:
     const UploadProgram program;
@@ -56,6 +61,7 @@ protected:
                      reinterpret_cast<LPARAM>(&end));
         EXPECT_EQ(start, 0U) << "the caret is at the start";
         EXPECT_EQ(end, 0U);
+        EXPECT_EQ(firstVisibleCharacter(program), 0);
         EXPECT_EQ(program.focusedWindow(), program.control(ControlId::txtADIF));
         EXPECT_EQ(program.text(ControlId::txtCallsign), L"Q1AB");
         EXPECT_FALSE(program.openMessageBox().has_value()) << "nothing is sent";
@@ -111,11 +117,15 @@ TEST_F(LogDropTest, AnEmptyFileEmptiesTheBox)
     expectOpened(L"");
 }
 
-TEST_F(LogDropTest, ALogWiderThanTheBoxHasItsCaretAtTheStart)
+TEST_F(LogDropTest, ALogWiderThanTheBoxHasItsCaretAndViewAtTheStart)
 {
-    const std::wstring log = multiLineLog(20'000);
-    program.dropFromInside({file(L"wide.adi", utf8FromWide(log))});
-    expectOpened(log);
+    // The shorter one the platform's edit can still scroll (it measures the line in 16 bits).
+    for (const std::size_t length : {300U, 20'000U}) {
+        SCOPED_TRACE(length);
+        const std::wstring log = multiLineLog(length);
+        program.dropFromInside({file(L"wide.adi", utf8FromWide(log))});
+        expectOpened(log);
+    }
 }
 
 TEST_F(LogDropTest, RefusesTwoFilesAtOnce)
@@ -174,6 +184,9 @@ TEST_F(LogDropTest, PastingACopiedFileOpensItAsADropDoes)
 TEST(LargeLogDropTest, TenMegabytesOfManyLinesReachTheLibraryByteForByte)
 {
     const UploadProgram program;
+    // Wider than the box: selected, it would scroll the box to its end, and a line of millions of
+    // characters cannot be scrolled back.
+    program.setText(ControlId::txtADIF, multiLineLog(300));
     const std::wstring log = multiLineLog(10'000'000);
     const auto path = program.folder() / L"big.adi";
     writeFile(path, ansiFromWide(log));
@@ -182,6 +195,7 @@ TEST(LargeLogDropTest, TenMegabytesOfManyLinesReachTheLibraryByteForByte)
         return static_cast<std::size_t>(SendMessageW(program.control(ControlId::txtADIF), WM_GETTEXTLENGTH, 0, 0));
     };
     ASSERT_TRUE(waitUntil([&] { return boxLength() == log.size(); })) << boxLength() << " characters";
+    EXPECT_EQ(firstVisibleCharacter(program), 0) << "the log shows from its start";
     program.pressAndReadReply();
     const auto calls = program.libraryCalls();
     ASSERT_EQ(calls.size(), 2U);
