@@ -39,8 +39,11 @@ int runForm1(HINSTANCE instance, int showCommand, const win32::DpiFunctions& dpi
         bool wentIdle = false;
         for (;;) {
             if (!wentIdle && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-                // Start-up is over: the window shows and waits for input.
+                // Start-up is over: the window shows and waits for input. Wine counts a program
+                // as started (WaitForInputIdle) only once its thread waits, so it waits a moment
+                // before OLE and the drop target are made, which no drag can need sooner.
                 wentIdle = true;
+                MsgWaitForMultipleObjectsEx(0, nullptr, USER_TIMER_MINIMUM, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
                 form.takeDrops();
             }
             if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
