@@ -42,6 +42,7 @@ bool isLibraryModule(HMODULE module) noexcept
 void composeReport(const EXCEPTION_RECORD& record) noexcept
 {
     const bool libraryFailed = libraryCallUnderway || isLibraryModule(moduleAt(record.ExceptionAddress));
+    // A crash before the first press, which prepares the report: the language is chosen now.
     if (reportLanguage == 0) {
         reportLanguage = messages::userLanguage();
     }

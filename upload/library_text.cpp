@@ -19,12 +19,6 @@ int platformLength(std::size_t length)
     return static_cast<int>(length);
 }
 
-[[noreturn]] void throwConversionFailure(UINT summary)
-{
-    const DWORD error = GetLastError();
-    throw SendFailure(messages::text(summary), error);
-}
-
 } // namespace
 
 void LibraryText::Release::operator()(char* bytes) const noexcept
@@ -45,7 +39,7 @@ LibraryText::LibraryText(std::wstring_view text, Secrecy secrecy)
     if (wideLength > 0) {
         byteLength = WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, nullptr, 0, nullptr, nullptr);
         if (byteLength == 0) {
-            throwConversionFailure(failure);
+            throwLastErrorFailure(failure);
         }
     }
     length_ = static_cast<std::size_t>(byteLength);
@@ -53,7 +47,7 @@ LibraryText::LibraryText(std::wstring_view text, Secrecy secrecy)
     bytes_ = {new char[length_ + 1], Release{length_ + 1, secrecy}};
     if (wideLength > 0 && WideCharToMultiByte(CP_ACP, 0, text.data(), wideLength, bytes_.get(), byteLength, nullptr,
                                               nullptr) != byteLength) {
-        throwConversionFailure(failure);
+        throwLastErrorFailure(failure);
     }
     bytes_[length_] = '\0';
 }
@@ -67,11 +61,11 @@ std::wstring wideFromLibraryText(const char* bytes, std::size_t byteCount)
     }
     const int wideLength = MultiByteToWideChar(CP_ACP, 0, bytes, byteLength, nullptr, 0);
     if (wideLength == 0) {
-        throwConversionFailure(failure);
+        throwLastErrorFailure(failure);
     }
     std::wstring text(static_cast<std::size_t>(wideLength), L'\0');
     if (MultiByteToWideChar(CP_ACP, 0, bytes, byteLength, text.data(), wideLength) != wideLength) {
-        throwConversionFailure(failure);
+        throwLastErrorFailure(failure);
     }
     return text;
 }

@@ -39,8 +39,7 @@ ReplyBuffer::ReplyBuffer() : pageSize_(systemPageSize())
     const std::size_t committed = bufferPages + roundUpToPages(kSlackLength, pageSize_);
     region_.reset(VirtualAlloc(nullptr, committed + pageSize_, MEM_RESERVE | MEM_WRITE_WATCH, PAGE_NOACCESS));
     if (!region_ || VirtualAlloc(region_.get(), committed, MEM_COMMIT, PAGE_READWRITE) == nullptr) {
-        const DWORD error = GetLastError();
-        throw SendFailure(messages::text(IDS_NO_MEMORY_FOR_REPLY_BUFFER), error);
+        throwLastErrorFailure(IDS_NO_MEMORY_FOR_REPLY_BUFFER);
     }
     auto* const base = static_cast<char*>(region_.get());
     slack_ = base + bufferPages;

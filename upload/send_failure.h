@@ -1,5 +1,7 @@
 #pragma once
 
+#include "messages/messages.h"
+
 #include <windows.h>
 
 #include <exception>
@@ -27,5 +29,13 @@ private:
     DWORD error_;
     std::wstring advice_;
 };
+
+// The failure of a step that the system has just refused: message `summary` in the user's
+// language, with the system's last error, read first, for reading a message may change it.
+[[noreturn]] inline void throwLastErrorFailure(UINT summary)
+{
+    const DWORD error = GetLastError();
+    throw SendFailure(messages::text(summary), error);
+}
 
 } // namespace upload

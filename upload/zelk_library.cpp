@@ -28,8 +28,7 @@ std::wstring programFolder()
     for (;;) {
         const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) {
-            const DWORD error = GetLastError();
-            throw SendFailure(messages::text(IDS_OWN_FOLDER_UNKNOWN), error);
+            throwLastErrorFailure(IDS_OWN_FOLDER_UNKNOWN);
         }
         if (length < path.size()) {
             path.resize(length);
@@ -48,8 +47,7 @@ std::wstring programFolder()
 void keepCurrentFolderOutOfLibrarySearch()
 {
     if (!SetDllDirectoryW(programFolder().c_str())) {
-        const DWORD error = GetLastError();
-        throw SendFailure(messages::text(IDS_SEARCH_PATH_NOT_SET), error);
+        throwLastErrorFailure(IDS_SEARCH_PATH_NOT_SET);
     }
 }
 
@@ -82,8 +80,7 @@ void enterSingleThreadedApartment()
 {
     const auto coInitializeEx = win32::systemFunction<decltype(&CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
     if (coInitializeEx == nullptr) {
-        const DWORD error = GetLastError();
-        throw SendFailure(messages::text(IDS_COM_NOT_READY), error);
+        throwLastErrorFailure(IDS_COM_NOT_READY);
     }
     const HRESULT result = coInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(result)) {
