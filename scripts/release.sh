@@ -19,8 +19,10 @@ done
 release="$ZELK_ROOT/build/release"
 rm -rf "$release"
 mkdir -p "$release"
-cp "$first"/build/win32/package/zelk-upload-*.{zip,msi} "$first"/build/win64/package/zelk-upload-*.{zip,msi} "$release"/
-(cd "$release" && sha256sum zelk-upload-* > SHA256SUMS)
+for preset in win32 win64; do
+  cp "$first/build/$preset"/package/zelk-upload-*.{zip,msi} "$release"/
+  cat "$first/build/$preset/package/SHA256SUMS" >> "$release/SHA256SUMS"
+done
 
 echo "release: the packages, in $release"
 cat "$release/SHA256SUMS"
