@@ -2,7 +2,6 @@
 // a user of a clean system meets it.
 
 #include "tests/e2e/upload_program.h"
-#include "win32/unique_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -29,20 +28,7 @@ std::filesystem::path shellFolder(int csidl)
 // msiexec with the given arguments, run to its end: its exit code.
 DWORD runMsiexec(const std::wstring& arguments)
 {
-    std::wstring commandLine = L"msiexec.exe " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        return GetLastError();
-    }
-    const win32::UniqueKernelHandle thread(process.hThread);
-    const win32::UniqueKernelHandle running(process.hProcess);
-    WaitForSingleObject(running.get(), 120'000);
-    DWORD exitCode = STILL_ACTIVE;
-    GetExitCodeProcess(running.get(), &exitCode);
-    return exitCode;
+    return exitCodeOfRun(L"msiexec.exe " + arguments, std::chrono::minutes(2));
 }
 
 std::optional<std::wstring> registryText(HKEY key, const wchar_t* subkey, const wchar_t* name)

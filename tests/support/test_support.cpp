@@ -1,5 +1,7 @@
 #include "tests/support/test_support.h"
 
+#include "win32/unique_handle.h"
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -39,6 +41,23 @@ TempFolder::~TempFolder()
 {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+DWORD exitCodeOfRun(std::wstring commandLine, std::chrono::milliseconds timeout)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        return GetLastError();
+    }
+    const win32::UniqueKernelHandle thread(process.hThread);
+    const win32::UniqueKernelHandle running(process.hProcess);
+    WaitForSingleObject(running.get(), static_cast<DWORD>(timeout.count()));
+    DWORD exitCode = STILL_ACTIVE;
+    GetExitCodeProcess(running.get(), &exitCode);
+    return exitCode;
 }
 
 std::optional<std::wstring> environmentVariable(const wchar_t* name)

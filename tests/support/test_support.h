@@ -34,6 +34,10 @@ private:
     std::filesystem::path path_;
 };
 
+// Runs the command line (its program first, quoted if need be) to its end: its exit code;
+// STILL_ACTIVE if it still runs after the timeout, or the system's error if it did not start.
+DWORD exitCodeOfRun(std::wstring commandLine, std::chrono::milliseconds timeout);
+
 // The environment variable's value; none if it is not set.
 std::optional<std::wstring> environmentVariable(const wchar_t* name);
 

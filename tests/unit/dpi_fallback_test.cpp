@@ -116,19 +116,11 @@ TEST_P(DpiFallbackTest, Form1IsLaidOutByTheOlderFunctions)
     const zelk_test::ScopedLogPixels logPixels(static_cast<DWORD>(GetParam()));
     const zelk_test::ScopedEnvironmentVariable dpi(kLayoutDpiVariable, std::to_wstring(GetParam()));
     const std::wstring program = (zelk_test::buildOutputFolder() / L"unit_tests.exe").wstring();
-    std::wstring commandLine = L"\"" + program +
-                               L"\" --gtest_also_run_disabled_tests "
-                               L"--gtest_filter=DpiFallbackLayoutTest.DISABLED_Form1InThisProcess";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &process));
-    const win32::UniqueKernelHandle processHandle(process.hProcess);
-    const win32::UniqueKernelHandle threadHandle(process.hThread);
-    ASSERT_EQ(WaitForSingleObject(process.hProcess, 60'000), WAIT_OBJECT_0);
-    DWORD exitCode = 1;
-    GetExitCodeProcess(process.hProcess, &exitCode);
+    const DWORD exitCode = zelk_test::exitCodeOfRun(L"\"" + program +
+                                                        L"\" --gtest_also_run_disabled_tests "
+                                                        L"--gtest_filter=DpiFallbackLayoutTest.DISABLED_Form1InThisProcess",
+                                                    std::chrono::minutes(1));
+    ASSERT_NE(exitCode, STILL_ACTIVE) << "the layout in a process at " << GetParam() << " dpi did not end";
     EXPECT_EQ(exitCode, 0U) << "the layout in a process at " << GetParam() << " dpi: see its output above";
 }
 
