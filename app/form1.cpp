@@ -5,6 +5,7 @@
 #include "messages/messages.h"
 #include "upload/crash_report.h"
 #include "win32/dropped_files.h"
+#include "win32/wait_cursor.h"
 
 #include <new>
 #include <utility>
@@ -108,8 +109,14 @@ void Form1::show(int showCommand) const noexcept
     UpdateWindow(window_.get());
 }
 
-void Form1::takeDrops() noexcept
+void Form1::takeDrops(win32::Elevation elevation) noexcept
 {
+    // UIPI keeps an unelevated file manager's OLE drag from an elevated window, and a window that
+    // is an OLE target is offered nothing else: the file manager would not fall back to the
+    // WM_DROPFILES that the message filter lets through.
+    if (elevation == win32::Elevation::Elevated) {
+        return;
+    }
     if (!dropTarget_ && window_) {
         dropTarget_.emplace(window_.get(), static_cast<DroppedLogReceiver&>(*this));
     }
@@ -216,6 +223,7 @@ void Form1::createControls(UINT dpi)
     // Common Controls 6 masks with a dot; the window shows asterisks.
     SendMessageW(control(ControlId::txtPassword), EM_SETPASSWORDCHAR, L'*', 0);
     pasteWhole(control(ControlId::txtADIF), *this);
+    showUndoneLogsFromTheStart(control(ControlId::txtADIF));
     focusedControl_ = control(ControlId::txtADIF);
 }
 
@@ -298,17 +306,34 @@ void Form1::onDropFiles(HDROP drop) noexcept
     try {
         openLog(win32::droppedFilePaths(drop));
     } catch (const std::system_error& error) {
-        const std::wstring text = messages::text(IDS_DROPPED_FILES_NOT_READ) + L"\n\n" +
-                                  messages::systemText(static_cast<DWORD>(error.code().value()));
-        showMessage(text.c_str(), upload::MessageKind::Failure);
+        showFilesNotRead(static_cast<DWORD>(error.code().value()));
     } catch (const std::bad_alloc&) {
-        showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROPPED_FILES), upload::MessageKind::Failure);
+        showFilesNotRead(ERROR_NOT_ENOUGH_MEMORY);
     }
 }
 
 void Form1::openPastedFiles(const std::vector<std::wstring>& paths) noexcept
 {
     openLog(paths);
+}
+
+void Form1::pastedFilesNotRead(DWORD error) noexcept
+{
+    showFilesNotRead(error);
+}
+
+void Form1::showFilesNotRead(DWORD error) noexcept
+{
+    if (error == ERROR_NOT_ENOUGH_MEMORY) {
+        showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROPPED_FILES), upload::MessageKind::Failure);
+        return;
+    }
+    try {
+        const std::wstring text = messages::text(IDS_DROPPED_FILES_NOT_READ) + L"\n\n" + messages::systemText(error);
+        showMessage(text.c_str(), upload::MessageKind::Failure);
+    } catch (const std::bad_alloc&) {
+        showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROPPED_FILES), upload::MessageKind::Failure);
+    }
 }
 
 void Form1::openDroppedFiles(const std::vector<std::wstring>& paths) noexcept
@@ -338,17 +363,23 @@ void Form1::onOpenDroppedLog() noexcept
     if (const auto* paths = std::get_if<std::vector<std::wstring>>(&dropped)) {
         openLog(*paths);
     } else if (const auto* text = std::get_if<std::wstring>(&dropped)) {
+        const win32::WaitCursor waitCursor;
         replaceLogText(control(ControlId::txtADIF), *text);
     }
 }
 
 void Form1::openLog(const std::vector<std::wstring>& paths) noexcept
 {
+    // Reading and decoding a log, and the edit's taking it, hold the window's thread: seconds
+    // for a log of some megabytes. Back to the pointer before any message shows.
+    std::optional<win32::WaitCursor> waitCursor(std::in_place);
     try {
         if (const std::optional<std::wstring> failure = openLogFile(control(ControlId::txtADIF), paths)) {
+            waitCursor.reset();
             showMessage(failure->c_str(), upload::MessageKind::Failure);
         }
     } catch (const std::bad_alloc&) {
+        waitCursor.reset();
         showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG), upload::MessageKind::Failure);
     }
 }

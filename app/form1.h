@@ -6,6 +6,7 @@
 #include "upload/send_command.h"
 #include "upload/zelk_library.h"
 #include "win32/dpi.h"
+#include "win32/elevation.h"
 #include "win32/unique_handle.h"
 
 #include <windows.h>
@@ -31,9 +32,10 @@ public:
     ~Form1() = default;
 
     void show(int showCommand) const noexcept;
-    // Makes Form1 an OLE drop target. Called once the window has first gone idle: it loads OLE,
-    // which start-up need not wait for, and no drag reaches a window before it shows.
-    void takeDrops() noexcept;
+    // Makes Form1 an OLE drop target, except in an elevated process. Called once the window has
+    // first gone idle: it loads OLE, which start-up need not wait for, and no drag reaches a
+    // window before it shows.
+    void takeDrops(win32::Elevation elevation) noexcept;
     // Lets the dialog manager handle Tab, Enter and Esc; true if it took the message.
     bool handleDialogMessage(MSG& message) const noexcept;
 
@@ -53,6 +55,9 @@ private:
     void onDpiChanged(WPARAM wParam, LPARAM lParam);
     void onDropFiles(HDROP drop) noexcept;
     void openPastedFiles(const std::vector<std::wstring>& paths) noexcept override;
+    void pastedFilesNotRead(DWORD error) noexcept override;
+    // Tells the user that the system could not say which files a drop or a paste named.
+    void showFilesNotRead(DWORD error) noexcept;
     void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept override;
     void openDroppedText(const std::wstring& text) noexcept override;
     // Keeps what copy makes of a drop and opens it once the drop has returned.
@@ -65,7 +70,6 @@ private:
     [[nodiscard]] HWND control(ControlId id) const noexcept;
 
     win32::Dpi dpi_;
-    win32::UniqueWindow window_;
     std::array<HWND, kForm1Controls.size()> controls_{};
     win32::UniqueFont font_;
     // Where the keyboard focus goes back to when the window is activated again.
@@ -79,6 +83,9 @@ private:
     DroppedLog droppedLog_;
     // Revoked when the window is destroyed, and in any case before the window's owner lets go.
     std::optional<DropTargetRegistration> dropTarget_;
+    // Last, so that it is destroyed first, also when the constructor fails: the handlers that the
+    // window's destruction runs touch the members above, and the controls use the font until then.
+    win32::UniqueWindow window_;
 };
 
 } // namespace app

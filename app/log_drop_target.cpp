@@ -92,22 +92,24 @@ LogDropTarget::Offer LogDropTarget::offerOf(IDataObject* data) const noexcept
     return offers(data, CF_TEXT) ? Offer::AnsiText : Offer::Nothing;
 }
 
-DWORD LogDropTarget::effectFor(Offer offer) const noexcept
+DWORD LogDropTarget::effectFor(Offer offer, DWORD allowed) const noexcept
 {
+    // A copy is all that the window makes of a drop, and only a source that allows one gets it.
     // Disabled while a message box is open or a press is underway.
-    return offer != Offer::Nothing && IsWindowEnabled(window_) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return offer != Offer::Nothing && (allowed & DROPEFFECT_COPY) != 0 && IsWindowEnabled(window_) ? DROPEFFECT_COPY
+                                                                                                  : DROPEFFECT_NONE;
 }
 
 HRESULT LogDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect)
 {
     offer_ = offerOf(data);
-    *effect = effectFor(offer_);
+    *effect = effectFor(offer_, *effect);
     return S_OK;
 }
 
 HRESULT LogDropTarget::DragOver(DWORD, POINTL, DWORD* effect)
 {
-    *effect = effectFor(offer_);
+    *effect = effectFor(offer_, *effect);
     return S_OK;
 }
 
@@ -121,7 +123,7 @@ HRESULT LogDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect)
 {
     const Offer offer = offerOf(data);
     offer_ = Offer::Nothing;
-    *effect = effectFor(offer);
+    *effect = effectFor(offer, *effect);
     if (*effect != DROPEFFECT_NONE) {
         take(data, offer);
     }

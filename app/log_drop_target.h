@@ -24,8 +24,8 @@ protected:
 
 // Form1's OLE drop target, the way file managers, browsers and editors drag: it takes files
 // (CF_HDROP) or a text (CF_UNICODETEXT, else CF_TEXT in the system's ANSI code page), files
-// where the data holds both, and nothing while the window is disabled by a message box or a
-// press. It keeps no reference to the data past Drop.
+// where the data holds both, as a copy where the source allows one, and nothing while the window
+// is disabled by a message box or a press. It keeps no reference to the data past Drop.
 class LogDropTarget final : public IDropTarget {
 public:
     // The window and the receiver must outlive the target's registration.
@@ -47,7 +47,8 @@ private:
 
     ~LogDropTarget() = default;
     [[nodiscard]] Offer offerOf(IDataObject* data) const noexcept;
-    [[nodiscard]] DWORD effectFor(Offer offer) const noexcept;
+    // What the drop would do, of the effects that the drag's source allows.
+    [[nodiscard]] DWORD effectFor(Offer offer, DWORD allowed) const noexcept;
     void take(IDataObject* data, Offer offer) noexcept;
 
     HWND window_;

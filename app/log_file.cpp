@@ -4,6 +4,8 @@
 #include "win32/locale_number.h"
 #include "win32/text_file.h"
 
+#include <commctrl.h>
+
 #include <climits>
 
 #include <new>
@@ -21,6 +23,8 @@ std::wstring describe(const win32::TextFileError& error, const std::wstring& pat
         return messages::text(IDS_LOG_NOT_READ, {path}) + L"\n\n" + messages::systemError(error.error());
     case Reason::NotText:
         return messages::text(IDS_LOG_NOT_TEXT, {path});
+    case Reason::Empty:
+        return messages::text(IDS_LOG_EMPTY, {path});
     case Reason::TooLarge:
         break;
     }
@@ -32,7 +36,58 @@ std::wstring unchanged(const std::wstring& refusal)
     return refusal + L"\n\n" + messages::text(IDS_LOG_UNCHANGED);
 }
 
+// The caret at the start of the box, and the start in view.
+void showFromStart(HWND logBox) noexcept
+{
+    SendMessageW(logBox, EM_SETSEL, 0, 0);
+    // Windows' edit scrolled to the end of the text it took, and its EM_SETSEL leaves it there. A
+    // single-line edit names its first visible character, so the caret is scrolled into view only
+    // where that is needed: each scroll measures the whole text.
+    if (SendMessageW(logBox, EM_GETFIRSTVISIBLELINE, 0, 0) != 0) {
+        SendMessageW(logBox, EM_SCROLLCARET, 0, 0);
+    }
+}
+
+constexpr UINT_PTR kUndoSubclassId = 2;
+constexpr wchar_t kCtrlZ = 0x1A;
+
+LRESULT CALLBACK undoProcedure(HWND logBox, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    switch (message) {
+    case WM_CHAR:
+        // The edit undoes Ctrl+Z by itself; taken here through the one undo that is watched.
+        if (wParam == kCtrlZ) {
+            SendMessageW(logBox, WM_UNDO, 0, 0);
+            return 0;
+        }
+        break;
+    case WM_UNDO:
+    case EM_UNDO: {
+        const LRESULT undone = DefSubclassProc(logBox, message, wParam, lParam);
+        DWORD start = 0;
+        DWORD end = 0;
+        SendMessageW(logBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        const auto length = static_cast<DWORD>(GetWindowTextLengthW(logBox));
+        if (undone != 0 && start == 0 && end == length && length != 0) {
+            showFromStart(logBox);
+        }
+        return undone;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(logBox, undoProcedure, kUndoSubclassId);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(logBox, message, wParam, lParam);
+}
+
 } // namespace
+
+void showUndoneLogsFromTheStart(HWND logBox) noexcept
+{
+    SetWindowSubclass(logBox, undoProcedure, kUndoSubclassId, 0);
+}
 
 void replaceLogText(HWND logBox, const std::wstring& text)
 {
@@ -43,13 +98,7 @@ void replaceLogText(HWND logBox, const std::wstring& text)
     // and it cannot scroll a line of millions of characters back once it holds one.
     SendMessageW(logBox, EM_SETSEL, static_cast<WPARAM>(GetWindowTextLengthW(logBox)), 0);
     SendMessageW(logBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
-    SendMessageW(logBox, EM_SETSEL, 0, 0);
-    // Windows' edit scrolled to the end of the replacement, and its EM_SETSEL leaves it there. A
-    // single-line edit names its first visible character, so the caret is scrolled into view only
-    // where that is needed: each scroll measures the whole text.
-    if (SendMessageW(logBox, EM_GETFIRSTVISIBLELINE, 0, 0) != 0) {
-        SendMessageW(logBox, EM_SCROLLCARET, 0, 0);
-    }
+    showFromStart(logBox);
 }
 
 std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstring>& paths)

@@ -4,6 +4,7 @@
 #include "app/version.h"
 #include "messages/messages.h"
 #include "upload/crash_report.h"
+#include "win32/elevation.h"
 
 #include <system_error>
 
@@ -44,7 +45,7 @@ int runForm1(HINSTANCE instance, int showCommand, const win32::DpiFunctions& dpi
                 // before OLE and the drop target are made, which no drag can need sooner.
                 wentIdle = true;
                 MsgWaitForMultipleObjectsEx(0, nullptr, USER_TIMER_MINIMUM, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-                form.takeDrops();
+                form.takeDrops(win32::processElevation());
             }
             if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
                 break;

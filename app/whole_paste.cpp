@@ -2,10 +2,12 @@
 
 #include "win32/dropped_files.h"
 #include "win32/global_memory.h"
+#include "win32/wait_cursor.h"
 
 #include <commctrl.h>
 
-#include <exception>
+#include <new>
+#include <system_error>
 
 namespace app {
 namespace {
@@ -47,38 +49,47 @@ bool replaceSelectionWithClipboardText(HWND edit) noexcept
     if (text.data() == nullptr) {
         return false;
     }
+    // A pasted log of some megabytes holds the window's thread for seconds.
+    const win32::WaitCursor waitCursor;
     SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.data()));
     return true;
 }
 
-// Empty when the clipboard holds no copied files or cannot be read.
-std::vector<std::wstring> clipboardFiles(HWND edit) noexcept
+// False when the clipboard holds no copied files or cannot be opened.
+bool pasteClipboardFiles(HWND edit, PastedFilesTarget& filesTarget) noexcept
 {
     if (!IsClipboardFormatAvailable(CF_HDROP)) {
-        return {};
+        return false;
     }
-    const OpenClipboardScope clipboard(edit);
-    const HANDLE files = clipboard ? GetClipboardData(CF_HDROP) : nullptr;
-    try {
-        return files != nullptr ? win32::droppedFilePaths(static_cast<HDROP>(files)) : std::vector<std::wstring>{};
-    } catch (const std::exception&) {
-        return {};
+    std::vector<std::wstring> files;
+    {
+        const OpenClipboardScope clipboard(edit);
+        const HANDLE drop = clipboard ? GetClipboardData(CF_HDROP) : nullptr;
+        if (drop == nullptr) {
+            return false;
+        }
+        try {
+            files = win32::droppedFilePaths(static_cast<HDROP>(drop));
+        } catch (const std::system_error& error) {
+            filesTarget.pastedFilesNotRead(static_cast<DWORD>(error.code().value()));
+            return true;
+        } catch (const std::bad_alloc&) {
+            filesTarget.pastedFilesNotRead(ERROR_NOT_ENOUGH_MEMORY);
+            return true;
+        }
     }
-}
-
-// False when the clipboard holds neither text nor files; the edit's own paste then runs.
-bool paste(HWND edit, PastedFilesTarget& filesTarget) noexcept
-{
-    if (replaceSelectionWithClipboardText(edit)) {
-        return true;
-    }
-    const std::vector<std::wstring> files = clipboardFiles(edit);
     if (files.empty()) {
         return false;
     }
     // Handed over once the clipboard is closed again: opening them may take a while.
     filesTarget.openPastedFiles(files);
     return true;
+}
+
+// False when the clipboard holds neither text nor files; the edit's own paste then runs.
+bool paste(HWND edit, PastedFilesTarget& filesTarget) noexcept
+{
+    return replaceSelectionWithClipboardText(edit) || pasteClipboardFiles(edit, filesTarget);
 }
 
 LRESULT CALLBACK pasteWholeProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,

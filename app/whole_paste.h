@@ -11,6 +11,8 @@ namespace app {
 class PastedFilesTarget {
 public:
     virtual void openPastedFiles(const std::vector<std::wstring>& paths) noexcept = 0;
+    // The clipboard holds copied files, but the system could not say which: error says why.
+    virtual void pastedFilesNotRead(DWORD error) noexcept = 0;
 
 protected:
     PastedFilesTarget() = default;

@@ -42,6 +42,7 @@
 #define IDS_NO_MEMORY_FOR_DROPPED_FILES 137
 #define IDS_NO_MEMORY_FOR_DROP 138
 #define IDS_NO_MEMORY_FOR_LOG 139
+#define IDS_LOG_EMPTY 129                   // %1 the path
 
 // Start-up.
 #define IDS_WINDOW_NOT_OPENED 140

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cwctype>
 #include <iterator>
 
 namespace upload {
@@ -131,6 +132,17 @@ std::optional<CodePageLoss> findCodePageLoss(std::wstring_view text, bool keepEx
         return std::nullopt;
     }
     return loss;
+}
+
+std::wstring codePageLabel(UINT codePage, std::wstring_view systemName)
+{
+    const std::wstring number = std::to_wstring(codePage);
+    const bool namesNumber = systemName.starts_with(number) &&
+                             (systemName.size() == number.size() || !std::iswdigit(systemName[number.size()]));
+    if (namesNumber) {
+        return std::wstring(systemName);
+    }
+    return systemName.empty() ? number : number + L" (" + std::wstring(systemName) + L")";
 }
 
 } // namespace upload

@@ -36,4 +36,9 @@ DWORD lossReportingFlags(UINT codePage) noexcept;
 // counts them, and keeps nothing of the text. Throws std::bad_alloc.
 std::optional<CodePageLoss> findCodePageLoss(std::wstring_view text, bool keepExamples);
 
+// The code page as the user is told of it: its number once, which a search for the cause of a
+// refused login needs, and the system's name for it where there is one. Windows' name begins
+// with the number ("1252  (ANSI - Latin I)"); Wine's does not ("ANSI Latin 1").
+std::wstring codePageLabel(UINT codePage, std::wstring_view systemName);
+
 } // namespace upload

@@ -1,11 +1,13 @@
 #include "upload/send_command.h"
 
 #include "messages/messages.h"
+#include "upload/code_page_loss.h"
 #include "upload/library_arguments.h"
 #include "upload/send_failure.h"
 #include "upload/zelk_library.h"
 #include "win32/fixed_text.h"
 #include "win32/locale_number.h"
+#include "win32/wait_cursor.h"
 
 #include <windows.h>
 
@@ -17,19 +19,6 @@
 
 namespace upload {
 namespace {
-
-// Loading the library and its call hold the window's thread, which then takes no input and
-// does not repaint; the wait cursor says so.
-class WaitCursor {
-public:
-    WaitCursor() noexcept : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-    ~WaitCursor() { SetCursor(previous_); }
-
-private:
-    HCURSOR previous_;
-};
 
 // What the user is told of a reply that the library wrote past its buffer.
 std::wstring overrunNote(std::size_t bytesPast)
@@ -52,14 +41,11 @@ UINT codePageNoteFor(Box box) noexcept
     return IDS_CODE_PAGE_NOTE_PASSWORD;
 }
 
-// The system's name for its ANSI code page, such as "1252  (ANSI - Latin I)".
+// The system's ANSI code page, by its number and the system's name for it.
 std::wstring codePageName()
 {
     CPINFOEXW info{};
-    if (!GetCPInfoExW(CP_ACP, 0, &info)) {
-        return std::to_wstring(GetACP());
-    }
-    return info.CodePageName;
+    return codePageLabel(GetACP(), GetCPInfoExW(CP_ACP, 0, &info) ? info.CodePageName : L"");
 }
 
 std::wstring hexCode(const std::wstring& character)
@@ -95,7 +81,8 @@ std::wstring exchangeWithLibrary(const UploadForm& form, ZelkLibrary& library)
 {
     LibraryArguments arguments(form, library.replyBuffer());
     {
-        const WaitCursor waitCursor;
+        // Loading the library and its call hold the window's thread.
+        const win32::WaitCursor waitCursor;
         arguments.passTo(library.entry());
     }
     std::vector<std::wstring> notes;

@@ -10,39 +10,55 @@ namespace {
 struct ShellFunctions {
     decltype(&DragQueryFileW) dragQueryFile = nullptr;
     decltype(&DragFinish) dragFinish = nullptr;
+    // Why they could not be had, where they could not.
+    DWORD error = ERROR_SUCCESS;
+
+    static ShellFunctions load() noexcept
+    {
+        ShellFunctions functions;
+        functions.dragQueryFile = systemFunction<decltype(&DragQueryFileW)>(L"shell32.dll", "DragQueryFileW");
+        functions.dragFinish = functions.dragQueryFile != nullptr
+                                   ? systemFunction<decltype(&DragFinish)>(L"shell32.dll", "DragFinish")
+                                   : nullptr;
+        if (functions.dragFinish == nullptr) {
+            functions.error = GetLastError();
+        }
+        return functions;
+    }
 };
 
-// Null if the system cannot give them.
-const ShellFunctions* shellFunctions() noexcept
+const ShellFunctions& shellFunctions() noexcept
 {
-    static const ShellFunctions functions{
-        systemFunction<decltype(&DragQueryFileW)>(L"shell32.dll", "DragQueryFileW"),
-        systemFunction<decltype(&DragFinish)>(L"shell32.dll", "DragFinish"),
-    };
-    return functions.dragQueryFile != nullptr && functions.dragFinish != nullptr ? &functions : nullptr;
+    static const ShellFunctions functions = ShellFunctions::load();
+    return functions;
 }
 
 } // namespace
 
 std::vector<std::wstring> droppedFilePaths(HDROP drop)
 {
-    const ShellFunctions* shell = shellFunctions();
-    if (shell == nullptr) {
-        throw std::system_error(static_cast<int>(ERROR_PROC_NOT_FOUND), std::system_category(), "shell32");
+    const ShellFunctions& shell = shellFunctions();
+    if (shell.dragFinish == nullptr) {
+        throw std::system_error(static_cast<int>(shell.error), std::system_category(), "shell32");
     }
-    std::vector<std::wstring> paths(shell->dragQueryFile(drop, 0xFFFFFFFF, nullptr, 0));
+    std::vector<std::wstring> paths(shell.dragQueryFile(drop, 0xFFFFFFFF, nullptr, 0));
     for (UINT index = 0; index < paths.size(); ++index) {
         std::wstring& path = paths[index];
-        path.resize(shell->dragQueryFile(drop, index, nullptr, 0));
-        path.resize(shell->dragQueryFile(drop, index, path.data(), static_cast<UINT>(path.size() + 1)));
+        path.resize(shell.dragQueryFile(drop, index, nullptr, 0));
+        path.resize(shell.dragQueryFile(drop, index, path.data(), static_cast<UINT>(path.size() + 1)));
     }
     return paths;
 }
 
 void finishDrop(HDROP drop) noexcept
 {
-    if (const ShellFunctions* shell = shellFunctions()) {
-        shell->dragFinish(drop);
+    const ShellFunctions& shell = shellFunctions();
+    if (shell.dragFinish != nullptr) {
+        shell.dragFinish(drop);
+    } else {
+        // What DragFinish does: the drop of WM_DROPFILES is a block of global memory that the
+        // receiver frees. Without it, every drop would leak.
+        GlobalFree(drop);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "win32/system_library.h"
+
 #include <windows.h>
 
 namespace win32 {
@@ -19,7 +21,7 @@ Function exportedFunction(HMODULE module, const char* name) noexcept
 template <typename Function>
 Function systemFunction(const wchar_t* library, const char* name) noexcept
 {
-    const HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const HMODULE module = loadSystemLibrary(library);
     return module != nullptr ? exportedFunction<Function>(module, name) : nullptr;
 }
 

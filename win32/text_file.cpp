@@ -135,6 +135,9 @@ std::wstring decoded(std::string_view bytes)
 std::wstring readTextFile(const std::wstring& path)
 {
     std::wstring text = decoded(fileBytes(path));
+    if (text.empty()) {
+        throw TextFileError(Reason::Empty);
+    }
     // A box's text ends at its first NUL; a file that holds one is not text, or not in a form
     // that the box can hold.
     if (text.find(L'\0') != std::wstring::npos) {

@@ -14,6 +14,7 @@ public:
         Folder,     // the path names a folder
         Unreadable, // the system could not open or read it; error says why
         NotText,    // it holds NUL characters once decoded
+        Empty,      // it holds no text: no bytes, or a byte-order mark alone
         TooLarge,   // its text does not fit in memory, or is over 2^31 - 1 characters
     };
 
@@ -30,7 +31,8 @@ private:
 
 // The text of a file. A byte-order mark says the encoding: UTF-8, UTF-16 LE or UTF-16 BE.
 // Without one the file is UTF-8 if it is valid UTF-8, and otherwise in the system's ANSI code
-// page. Line breaks stay as the file has them. Throws TextFileError.
+// page. Line breaks stay as the file has them. Throws TextFileError, also for a file that holds
+// no text, which is most likely an export that failed.
 std::wstring readTextFile(const std::wstring& path);
 
 } // namespace win32

@@ -17,11 +17,16 @@ bool codePageIsUtf8()
     return GetACP() == CP_UTF8;
 }
 
+// The code page as the note names it: by its number, then the system's name, which under Wine
+// does not begin with the number as Windows' does.
 std::wstring codePageName()
 {
     CPINFOEXW info{};
     EXPECT_TRUE(GetCPInfoExW(CP_ACP, 0, &info));
-    return info.CodePageName;
+    const std::wstring name = info.CodePageName;
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name.find(std::to_wstring(GetACP())), std::wstring::npos) << "Wine names no number";
+    return std::to_wstring(GetACP()) + L" (" + name + L")";
 }
 
 // What the library got of a character, shown as the user's texts are.

@@ -111,10 +111,20 @@ INSTANTIATE_TEST_SUITE_P(Files, LogDropEncodingTest,
                                            Encoding{"AnsiCodePage", kAnsiBytes, {}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(LogDropTest, AnEmptyFileEmptiesTheBox)
+// The cursor while Form1's thread took the last drop, and once it took messages again.
+std::vector<std::string> cursorsOfTheDrop(const UploadProgram& program)
 {
-    program.dropFromInside({file(L"empty.adi", "")});
-    expectOpened(L"");
+    std::vector<std::string> cursors;
+    waitUntil([&] {
+        for (const LibraryEvent& event : program.libraryEvents()) {
+            if (event.kind == LibraryEventKind::DropTaken) {
+                cursors = event.fields;
+                return true;
+            }
+        }
+        return false;
+    });
+    return cursors;
 }
 
 TEST_F(LogDropTest, ALogWiderThanTheBoxHasItsCaretAndViewAtTheStart)
@@ -128,10 +138,64 @@ TEST_F(LogDropTest, ALogWiderThanTheBoxHasItsCaretAndViewAtTheStart)
     }
 }
 
-TEST_F(LogDropTest, RefusesTwoFilesAtOnce)
+// What is dropped, as files made in the test's folder, and what the refusal says of it.
+struct Refusal {
+    const char* name;
+    std::vector<std::pair<std::wstring, std::string>> files;
+    std::wstring message;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out)
 {
-    program.dropFromInside({file(L"one.adi", "<EOR>"), file(L"two.adi", "<EOR>")});
-    expectRefused(L"Drop one log at a time.");
+    *out << refusal.name;
+}
+
+class LogDropRefusalTest : public LogDropTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(LogDropRefusalTest, SaysWhyAndKeepsTheBoxsText)
+{
+    std::vector<std::filesystem::path> dropped;
+    for (const auto& [name, bytes] : GetParam().files) {
+        dropped.push_back(file(name, bytes));
+    }
+    program.dropFromInside(dropped);
+    expectRefused(GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, LogDropRefusalTest,
+    ::testing::Values(
+        Refusal{"TwoFilesAtOnce", {{L"one.adi", "<EOR>"}, {L"two.adi", "<EOR>"}}, L"Drop one log at a time."},
+        Refusal{"ABinaryFile", {{L"picture.adi", std::string("GIF89a\0\x01\x02\0", 10)}}, L"is not a text file"},
+        Refusal{"AnEmptyFile", {{L"empty.adi", ""}}, L"empty.adi holds no text: it is empty"},
+        Refusal{"AUtf8MarkAlone", {{L"mark.adi", "\xEF\xBB\xBF"}}, L"mark.adi holds no text"},
+        Refusal{"AUtf16MarkAlone", {{L"mark16.adi", "\xFF\xFE"}}, L"mark16.adi holds no text"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(LogDropTest, AnUndoOfADropShowsTheTextItBringsBackFromItsStartAsADropDoes)
+{
+    // Wider than the box: the edit's own undo leaves it selected and scrolled to its end.
+    const std::wstring typed = multiLineLog(300);
+    const struct {
+        const char* way;
+        void (*undo)(const UploadProgram&);
+    } undos[] = {
+        {"Ctrl+Z", [](const UploadProgram&) { pressControlKey('Z'); }},
+        // What Undo in the box's menu sends.
+        {"WM_UNDO", [](const UploadProgram& form) { SendMessageW(form.control(ControlId::txtADIF), WM_UNDO, 0, 0); }},
+    };
+    for (const auto& undo : undos) {
+        SCOPED_TRACE(undo.way);
+        program.setText(ControlId::txtADIF, typed);
+        const std::wstring dropped = multiLineLog(400);
+        program.dropFromInside({file(L"wide.adi", utf8FromWide(dropped))});
+        expectOpened(dropped);
+        undo.undo(program);
+        expectOpened(typed);
+        // Undone again, the dropped log comes back, as the drop showed it.
+        undo.undo(program);
+        expectOpened(dropped);
+    }
 }
 
 TEST_F(LogDropTest, RefusesAFolder)
@@ -140,12 +204,6 @@ TEST_F(LogDropTest, RefusesAFolder)
     std::filesystem::create_directory(folder);
     program.dropFromInside({folder});
     expectRefused(L"logs is a folder.");
-}
-
-TEST_F(LogDropTest, RefusesABinaryFile)
-{
-    program.dropFromInside({file(L"picture.adi", std::string("GIF89a\0\x01\x02\0", 10))});
-    expectRefused(L"is not a text file");
 }
 
 TEST_F(LogDropTest, RefusesAFileThatCannotBeReadWithTheSystemsWords)
@@ -196,10 +254,29 @@ TEST(LargeLogDropTest, TenMegabytesOfManyLinesReachTheLibraryByteForByte)
     };
     ASSERT_TRUE(waitUntil([&] { return boxLength() == log.size(); })) << boxLength() << " characters";
     EXPECT_EQ(firstVisibleCharacter(program), 0) << "the log shows from its start";
+    EXPECT_EQ(cursorsOfTheDrop(program), (std::vector<std::string>{kWaitCursorShown, kOtherCursorShown}))
+        << "the wait cursor while the log opens, and the pointer after";
     program.pressAndReadReply();
     const auto calls = program.libraryCalls();
     ASSERT_EQ(calls.size(), 2U);
     EXPECT_TRUE(calls[1].fields[kAdif] == ansiFromWide(log)) << "the log arrives whole";
+}
+
+TEST(LargeLogDropTest, TheWaitCursorGoesBeforeTheMessageOfALargeFileThatIsRefused)
+{
+    const UploadProgram program;
+    const std::string typed = "<CALL:4>Q1AB <EOR>";
+    program.setText(ControlId::txtADIF, wideFromUtf8(typed));
+    // Large enough that reading it holds the window's thread for a while.
+    const auto path = program.folder() / L"big.bin";
+    writeFile(path, std::string(40'000'000, 'Q') + std::string(1, '\0'));
+    program.dropFromInside({path});
+    const MessageBoxView box = program.waitForMessageBox();
+    EXPECT_NE(box.text.find(L"is not a text file"), std::wstring::npos) << testing::PrintToString(box.text);
+    EXPECT_EQ(cursorsOfTheDrop(program), (std::vector<std::string>{kWaitCursorShown, kOtherCursorShown}))
+        << "the wait cursor while the file is read, and the pointer with the message";
+    program.dismiss(box);
+    EXPECT_EQ(program.text(ControlId::txtADIF), wideFromUtf8(typed));
 }
 
 } // namespace

@@ -102,7 +102,29 @@ HGLOBAL globalText(const std::wstring& text)
     return memory;
 }
 
+// The libraries that a program built to see another Windows needs beside it; none for the build's
+// own, whose folder holds the test libraries.
+std::vector<std::filesystem::path> librariesBeside(const std::filesystem::path& program)
+{
+    std::vector<std::filesystem::path> libraries;
+    if (program.parent_path() == buildOutputFolder()) {
+        return libraries;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(program.parent_path())) {
+        if (entry.path().extension() == L".dll") {
+            libraries.push_back(entry.path());
+        }
+    }
+    return libraries;
+}
+
 } // namespace
+
+std::filesystem::path testedProgram()
+{
+    const std::optional<std::wstring> program = environmentVariable(L"ZELK_TESTED_PROGRAM");
+    return program && !program->empty() ? std::filesystem::path(*program) : buildOutputFolder() / L"zelk-upload.exe";
+}
 
 UploadProgram::UploadProgram(ProgramSetup setup)
     : record_(folder() / L"record.bin"), reply_(folder() / L"reply.bin"), dropList_(folder() / L"drop-list.txt"),
@@ -113,6 +135,9 @@ UploadProgram::UploadProgram(ProgramSetup setup)
     const auto program = (setup.programFolder.empty() ? folder() : setup.programFolder) / L"zelk-upload.exe";
     if (setup.programFolder.empty()) {
         std::filesystem::copy_file(setup.program, program);
+        for (const std::filesystem::path& library : librariesBeside(setup.program)) {
+            std::filesystem::copy_file(library, folder() / library.filename());
+        }
     }
     if (!setup.libraryBesideProgram.empty()) {
         placeLibrary(setup.libraryBesideProgram);
@@ -236,7 +261,8 @@ void UploadProgram::pasteFiles(app::ControlId id, const std::vector<std::filesys
         list.push_back(path.wstring());
     }
     putOnClipboard(CF_HDROP, fileDropOf(list));
-    SendMessageW(control(id), WM_PASTE, 0, 0);
+    // Posted: the paste may show a message box, which holds the program's thread until dismissed.
+    PostMessageW(control(id), WM_PASTE, 0, 0);
 }
 
 void UploadProgram::setLibraryReply(std::string_view bytes) const
@@ -344,6 +370,21 @@ std::vector<LibraryEvent> UploadProgram::libraryEvents() const
 std::vector<LibraryEvent> UploadProgram::libraryCalls() const
 {
     return zelk_test::libraryCalls(libraryEvents());
+}
+
+void pressControlKey(WORD virtualKey)
+{
+    std::array<INPUT, 4> inputs{};
+    for (INPUT& input : inputs) {
+        input.type = INPUT_KEYBOARD;
+    }
+    inputs[0].ki.wVk = VK_CONTROL;
+    inputs[1].ki.wVk = virtualKey;
+    inputs[2].ki.wVk = virtualKey;
+    inputs[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    inputs[3].ki.wVk = VK_CONTROL;
+    inputs[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
 
 void pressKey(WORD virtualKey)

@@ -16,11 +16,17 @@
 
 namespace zelk_test {
 
+// The program that the tests drive: the build's own, or one that sees the system as another Windows
+// does, which ZELK_TESTED_PROGRAM names.
+std::filesystem::path testedProgram();
+
 struct ProgramSetup {
     // Runs the program where it stands, if set, instead of a copy in a folder of its own.
     std::filesystem::path programFolder;
-    // The build of the program that is copied there.
-    std::filesystem::path program = buildOutputFolder() / L"zelk-upload.exe";
+    // The build of the program that is copied there: the build's own, or the one that the
+    // environment variable ZELK_TESTED_PROGRAM names. The libraries that stand beside the latter
+    // are copied with it.
+    std::filesystem::path program = testedProgram();
     // Copied beside the program as zelk.DLL; none if empty.
     std::filesystem::path libraryBesideProgram = buildOutputFolder() / L"test-zelk-scripted.dll";
     // The folder the program starts in; the program's own if empty.
@@ -85,7 +91,8 @@ public:
     void setText(app::ControlId id, const std::wstring& text) const;
     // Puts text on the clipboard and pastes it into the control, as Ctrl+V does.
     void paste(app::ControlId id, const std::wstring& text) const;
-    // Puts files on the clipboard, as a copy in a file manager does, and pastes them.
+    // Puts files on the clipboard, as a copy in a file manager does, and pastes them; returns
+    // without waiting for the paste to be taken.
     void pasteFiles(app::ControlId id, const std::vector<std::filesystem::path>& paths) const;
 
     // The bytes the scripted library writes into its reply buffer at the next calls.
@@ -132,5 +139,7 @@ private:
 
 // Sends a real key press to the foreground window.
 void pressKey(WORD virtualKey);
+// The same with Ctrl held.
+void pressControlKey(WORD virtualKey);
 
 } // namespace zelk_test

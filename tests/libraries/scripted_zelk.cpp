@@ -312,12 +312,44 @@ struct Drop {
     std::vector<std::wstring> paths;
 };
 
+bool showsWaitCursor() noexcept
+{
+    // The cursor of the thread that has the foreground, Form1's: this thread's own is another.
+    CURSORINFO cursor{};
+    cursor.cbSize = sizeof cursor;
+    return GetCursorInfo(&cursor) && cursor.hCursor == LoadCursorW(nullptr, IDC_WAIT);
+}
+
+// Which cursor shows while Form1's thread is busy with the drop, and which once it takes messages
+// again (in its own loop or a message box's); nothing is recorded of a drop taken at once.
+void recordCursorsOfTheDrop(HWND form)
+{
+    bool busy = false;
+    bool waitShown = false;
+    const ULONGLONG started = GetTickCount64();
+    while (GetTickCount64() - started < (busy ? 120'000U : 10'000U)) {
+        DWORD_PTR result = 0;
+        const bool answered = SendMessageTimeoutW(form, WM_NULL, 0, 0, SMTO_NORMAL, 20, &result) != 0;
+        if (answered && busy) {
+            const char* after = showsWaitCursor() ? zelk_test::kWaitCursorShown : zelk_test::kOtherCursorShown;
+            record(LibraryEventKind::DropTaken,
+                   {waitShown ? zelk_test::kWaitCursorShown : zelk_test::kOtherCursorShown, after});
+            return;
+        }
+        if (!answered) {
+            busy = true;
+            waitShown = waitShown || showsWaitCursor();
+        }
+    }
+}
+
 DWORD WINAPI dropLater(void* parameter)
 {
     const std::unique_ptr<Drop> drop(static_cast<Drop*>(parameter));
     waitForTheTest();
     // The program owns the drop from here and gives it back with DragFinish.
     PostMessageW(drop->form, WM_DROPFILES, reinterpret_cast<WPARAM>(zelk_test::fileDropOf(drop->paths)), 0);
+    recordCursorsOfTheDrop(drop->form);
     return 0;
 }
 

@@ -16,6 +16,8 @@ enum class LibraryEventKind : char {
                     // x87 control word, MXCSR
     DpiChanged = 'D', // fields: the log box's font height and the message font's, before and after
     Pumped = 'P',     // fields: whether Form1 was enabled during the call, and whether the loop got WM_QUIT
+    DropTaken = 'T',  // fields: the cursor while Form1's thread took a drop, and once it was back in a
+                      // message loop (kWaitCursorShown or kOtherCursorShown)
 };
 
 // The Called event's fields. The first three hold the bytes before their NUL; the reply buffer

@@ -37,14 +37,28 @@ HWND threadForm1()
     return found;
 }
 
-TEST(DpiFunctionsTest, ThisSystemHasTheNewestAndSoNeedsNoMonitorLookUp)
+// Whatever Windows this runs on: each function is found where the system has it, and the
+// monitor's dpi is looked up only where the window's cannot be asked for.
+TEST(DpiFunctionsTest, EachIsFoundWhereTheSystemHasItAndTheMonitorLookUpOnlyWhereNeeded)
 {
     const win32::DpiFunctions functions = win32::DpiFunctions::ofThisSystem();
-    EXPECT_NE(functions.getDpiForSystem, nullptr);
-    EXPECT_NE(functions.getDpiForWindow, nullptr);
-    EXPECT_NE(functions.adjustWindowRectExForDpi, nullptr);
-    EXPECT_NE(functions.systemParametersInfoForDpi, nullptr);
-    EXPECT_EQ(functions.getDpiForMonitor, nullptr);
+    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    ASSERT_NE(user32, nullptr);
+    const auto systemHas = [user32](const char* name) { return GetProcAddress(user32, name) != nullptr; };
+    EXPECT_EQ(functions.getDpiForSystem != nullptr, systemHas("GetDpiForSystem"));
+    EXPECT_EQ(functions.getDpiForWindow != nullptr, systemHas("GetDpiForWindow"));
+    EXPECT_EQ(functions.adjustWindowRectExForDpi != nullptr, systemHas("AdjustWindowRectExForDpi"));
+    EXPECT_EQ(functions.systemParametersInfoForDpi != nullptr, systemHas("SystemParametersInfoForDpi"));
+    if (functions.getDpiForWindow != nullptr) {
+        EXPECT_EQ(functions.getDpiForMonitor, nullptr) << "shcore is not loaded where it is not needed";
+    } else {
+        // Windows 8.1 has it; Windows 7 has no shcore at all.
+        const HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        EXPECT_EQ(functions.getDpiForMonitor != nullptr, shcore != nullptr);
+        if (shcore != nullptr) {
+            FreeLibrary(shcore);
+        }
+    }
 }
 
 TEST(DpiFunctionsTest, WithoutThemTheOlderFunctionsGiveTheSameAtTheSystemsDpi)

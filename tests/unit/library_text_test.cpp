@@ -1,5 +1,6 @@
 // The conversions to and from library text, against the platform's own in the same code page.
 
+#include "upload/code_page_loss.h"
 #include "upload/library_text.h"
 #include "upload/send_failure.h"
 #include "tests/support/test_support.h"
@@ -122,6 +123,31 @@ TEST(CodePageLossTest, TextThatTheCodePageHoldsHasNone)
     for (const Secrecy secrecy : {Secrecy::Plain, Secrecy::Secret}) {
         LibraryText text(L"<CALL:5>Q7ARB " + held, secrecy);
         EXPECT_FALSE(text.codePageLoss().has_value());
+    }
+}
+
+struct CodePageLabelCase {
+    UINT codePage;
+    const wchar_t* systemName;
+    const wchar_t* label;
+};
+
+TEST(CodePageLabelTest, NamesTheNumberOnceWhateverTheSystemsNameHolds)
+{
+    const CodePageLabelCase cases[] = {
+        // As Windows names them.
+        {1252, L"1252  (ANSI - Latin I)", L"1252  (ANSI - Latin I)"},
+        {65001, L"65001 (UTF-8)", L"65001 (UTF-8)"},
+        // As Wine names them.
+        {1252, L"ANSI Latin 1", L"1252 (ANSI Latin 1)"},
+        {1251, L"ANSI Cyrillic", L"1251 (ANSI Cyrillic)"},
+        // A name that begins with a longer number is not the number.
+        {125, L"1252 (ANSI Latin 1)", L"125 (1252 (ANSI Latin 1))"},
+        {932, L"", L"932"},
+    };
+    for (const CodePageLabelCase& labelCase : cases) {
+        EXPECT_EQ(upload::codePageLabel(labelCase.codePage, labelCase.systemName), labelCase.label)
+            << testing::PrintToString(std::wstring(labelCase.systemName));
     }
 }
 

@@ -96,6 +96,8 @@ void offerPicture(OfferedData& data)
     data.offer(CF_DIB, [] { return GlobalAlloc(GHND, 64); });
 }
 
+constexpr DWORD kEvery = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+
 class LogDropTargetTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -111,20 +113,21 @@ protected:
         DestroyWindow(window_);
     }
 
-    DWORD enter(OfferedData& data)
+    // The effects that the source allows come with each call.
+    DWORD enter(OfferedData& data, DWORD allowed = kEvery)
     {
-        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        DWORD effect = allowed;
         EXPECT_EQ(target_->DragEnter(&data, MK_LBUTTON, {10, 10}, &effect), S_OK);
-        DWORD over = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        DWORD over = allowed;
         EXPECT_EQ(target_->DragOver(MK_LBUTTON, {12, 12}, &over), S_OK);
         EXPECT_EQ(over, effect) << "over the window as on entering it";
         return effect;
     }
 
-    DWORD drop(OfferedData& data)
+    DWORD drop(OfferedData& data, DWORD allowed = kEvery)
     {
-        enter(data);
-        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        enter(data, allowed);
+        DWORD effect = allowed;
         EXPECT_EQ(target_->Drop(&data, 0, {12, 12}, &effect), S_OK);
         return effect;
     }
@@ -137,6 +140,8 @@ protected:
 struct OfferCase {
     const char* name;
     std::vector<void (*)(OfferedData&)> offers;
+    // What the drag's source allows.
+    DWORD allowed;
     DWORD effect;
 };
 
@@ -147,27 +152,35 @@ void PrintTo(const OfferCase& offerCase, std::ostream* out)
 
 class LogDropOfferTest : public LogDropTargetTest, public ::testing::WithParamInterface<OfferCase> {};
 
-TEST_P(LogDropOfferTest, AnswersCopyForFilesAndTextAndNothingElse)
+TEST_P(LogDropOfferTest, AnswersCopyForFilesAndTextWhereTheSourceAllowsItAndNothingElse)
 {
     OfferedData data;
     for (const auto offer : GetParam().offers) {
         offer(data);
     }
-    EXPECT_EQ(enter(data), GetParam().effect);
+    EXPECT_EQ(enter(data, GetParam().allowed), GetParam().effect);
     target_->DragLeave();
     EXPECT_EQ(data.dataTaken, 0) << "nothing is taken before the drop";
+    EXPECT_EQ(drop(data, GetParam().allowed), GetParam().effect);
+    EXPECT_EQ(data.dataTaken, GetParam().effect == DROPEFFECT_NONE ? 0 : 1) << "taken only where the drop copies";
 
     EnableWindow(window_, FALSE);
-    EXPECT_EQ(enter(data), static_cast<DWORD>(DROPEFFECT_NONE)) << "nothing while a message box or a press is open";
+    EXPECT_EQ(enter(data, GetParam().allowed), static_cast<DWORD>(DROPEFFECT_NONE))
+        << "nothing while a message box or a press is open";
     target_->DragLeave();
 }
 
 INSTANTIATE_TEST_SUITE_P(Offers, LogDropOfferTest,
-                         ::testing::Values(OfferCase{"Files", {offerFiles}, DROPEFFECT_COPY},
-                                           OfferCase{"Text", {offerText}, DROPEFFECT_COPY},
-                                           OfferCase{"AnsiText", {offerAnsiText}, DROPEFFECT_COPY},
-                                           OfferCase{"Picture", {offerPicture}, DROPEFFECT_NONE},
-                                           OfferCase{"Nothing", {}, DROPEFFECT_NONE}),
+                         ::testing::Values(OfferCase{"Files", {offerFiles}, kEvery, DROPEFFECT_COPY},
+                                           OfferCase{"FilesToCopyOnly", {offerFiles}, DROPEFFECT_COPY, DROPEFFECT_COPY},
+                                           OfferCase{"FilesToMoveOnly", {offerFiles}, DROPEFFECT_MOVE, DROPEFFECT_NONE},
+                                           OfferCase{"FilesToLinkOrMove", {offerFiles},
+                                                     DROPEFFECT_LINK | DROPEFFECT_MOVE, DROPEFFECT_NONE},
+                                           OfferCase{"Text", {offerText}, kEvery, DROPEFFECT_COPY},
+                                           OfferCase{"TextToMoveOnly", {offerText}, DROPEFFECT_MOVE, DROPEFFECT_NONE},
+                                           OfferCase{"AnsiText", {offerAnsiText}, kEvery, DROPEFFECT_COPY},
+                                           OfferCase{"Picture", {offerPicture}, kEvery, DROPEFFECT_NONE},
+                                           OfferCase{"Nothing", {}, kEvery, DROPEFFECT_NONE}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(LogDropTargetTest, DroppedFilesAreHandedOnOnce)

@@ -17,14 +17,18 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
 constexpr bool kIs64BitBuild = sizeof(void*) == 8;
 
-class ProgramImageTest : public ::testing::Test {
-protected:
-    const std::string image = zelk_test::readFile(zelk_test::buildOutputFolder() / L"zelk-upload.exe");
+// A built program's file, read as the loader reads it.
+class ProgramImage {
+public:
+    explicit ProgramImage(const std::filesystem::path& program) : image(zelk_test::readFile(program)) {}
+
+    const std::string image;
 
     template <typename Value>
     Value at(std::size_t offset) const
@@ -120,6 +124,11 @@ protected:
     }
 };
 
+class ProgramImageTest : public ::testing::Test {
+protected:
+    const ProgramImage program{zelk_test::buildOutputFolder() / L"zelk-upload.exe"};
+};
+
 // The Windows versions that the list of imports names, oldest first.
 constexpr std::array<const char*, 8> kWindowsVersions{"2000", "XP", "Vista", "7", "8", "8.1", "10", "11"};
 constexpr std::size_t kOldestSupported = 3; // Windows 7 SP1
@@ -151,11 +160,31 @@ std::map<std::string, std::size_t> importList()
     return list;
 }
 
+#if !defined(_MSC_VER)
+// The build that sees the system as Windows 7 SP1 without update KB2533623 does: its loader's two
+// functions come from the stand-in loader, and none from kernel32.
+TEST(Windows7ProgramImageTest, TakesTheLoadersFunctionsFromTheStandInLoaderAndTheRestFromTheSystem)
+{
+    const ProgramImage windows7(zelk_test::buildOutputFolder() / L"windows7" / L"zelk-upload.exe");
+    const std::set<std::string> imported = windows7.imports();
+    for (const char* function : {"LoadLibraryExW", "GetProcAddress"}) {
+        EXPECT_TRUE(imported.contains(std::string("windows7-loader.dll ") + function)) << function;
+        EXPECT_FALSE(imported.contains(std::string("kernel32.dll ") + function)) << function;
+    }
+    const std::set<std::string> own = ProgramImage(zelk_test::buildOutputFolder() / L"zelk-upload.exe").imports();
+    for (const std::string& function : own) {
+        if (!function.ends_with(" LoadLibraryExW") && !function.ends_with(" GetProcAddress")) {
+            EXPECT_TRUE(imported.contains(function)) << function << " is imported as the program imports it";
+        }
+    }
+}
+#endif
+
 TEST_F(ProgramImageTest, AsksForAddressSpaceRandomisationAndNoExecutableData)
 {
     static_assert(offsetof(IMAGE_OPTIONAL_HEADER32, DllCharacteristics) ==
                   offsetof(IMAGE_OPTIONAL_HEADER64, DllCharacteristics));
-    const std::uint16_t flags = dllCharacteristics();
+    const std::uint16_t flags = program.dllCharacteristics();
     EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE);
     EXPECT_TRUE(flags & IMAGE_DLLCHARACTERISTICS_NX_COMPAT);
     EXPECT_EQ((flags & IMAGE_DLLCHARACTERISTICS_HIGH_ENTROPY_VA) != 0, kIs64BitBuild);
@@ -163,7 +192,7 @@ TEST_F(ProgramImageTest, AsksForAddressSpaceRandomisationAndNoExecutableData)
 
 TEST_F(ProgramImageTest, ImportsNothingThatWindows7Lacks)
 {
-    const std::set<std::string> imported = imports();
+    const std::set<std::string> imported = program.imports();
     ASSERT_FALSE(imported.empty());
     const std::map<std::string, std::size_t> list = importList();
     for (const std::string& function : imported) {
@@ -177,6 +206,72 @@ TEST_F(ProgramImageTest, ImportsNothingThatWindows7Lacks)
                 << ": take it from its library at run time, with a fallback";
         }
     }
+}
+
+// The manifest as the built program carries it.
+std::string manifestOf(const std::filesystem::path& program)
+{
+    const HMODULE image = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    EXPECT_NE(image, nullptr);
+    const HRSRC resource = image != nullptr ? FindResourceW(image, MAKEINTRESOURCEW(1), RT_MANIFEST) : nullptr;
+    const HGLOBAL loaded = resource != nullptr ? LoadResource(image, resource) : nullptr;
+    std::string manifest;
+    if (loaded != nullptr) {
+        manifest.assign(static_cast<const char*>(LockResource(loaded)), SizeofResource(image, resource));
+    }
+    if (image != nullptr) {
+        FreeLibrary(image);
+    }
+    return manifest;
+}
+
+// The text of the manifest's one element of that name.
+std::string elementText(const std::string& manifest, const std::string& name)
+{
+    const std::size_t open = manifest.find("<" + name + " ");
+    const std::size_t start = manifest.find('>', open);
+    const std::size_t end = manifest.find("</" + name + ">", start);
+    EXPECT_NE(open, std::string::npos) << "no " << name;
+    return open != std::string::npos && end != std::string::npos ? manifest.substr(start + 1, end - start - 1) : "";
+}
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return text;
+}
+
+// Windows reads dpiAwareness as a list and takes the first value that it knows; from Windows 10
+// 1607 on, where the element is present, dpiAware is not read at all.
+TEST(ManifestTest, EveryWindowsTakesThePerMonitorAwarenessThatItKnows)
+{
+    const std::string manifest = manifestOf(zelk_test::buildOutputFolder() / L"zelk-upload.exe");
+    ASSERT_FALSE(manifest.empty());
+    std::vector<std::string> listed;
+    std::istringstream values(elementText(manifest, "dpiAwareness"));
+    for (std::string value; std::getline(values, value, ',');) {
+        value.erase(0, value.find_first_not_of(' '));
+        value.erase(value.find_last_not_of(' ') + 1);
+        listed.push_back(lowerCase(value));
+    }
+    const struct {
+        const char* windows;
+        std::set<std::string> knows;
+        const char* takes;
+    } systems[] = {
+        {"10 1607", {"unaware", "system", "permonitor"}, "permonitor"},
+        {"10 1703 and later", {"unaware", "system", "permonitor", "permonitorv2"}, "permonitorv2"},
+    };
+    for (const auto& system : systems) {
+        const auto taken = std::find_if(listed.begin(), listed.end(),
+                                        [&](const std::string& value) { return system.knows.contains(value); });
+        ASSERT_NE(taken, listed.end()) << "Windows " << system.windows << " knows none of the list";
+        EXPECT_EQ(*taken, system.takes) << "Windows " << system.windows;
+    }
+    // Windows 8.1 reads dpiAware alone, and Windows 7 and 8 take its "true".
+    EXPECT_EQ(lowerCase(elementText(manifest, "dpiAware")), "true/pm");
+    EXPECT_EQ(manifest.find("<activeCodePage"), std::string::npos) << "the library takes the system's code page";
 }
 
 // The protector and the fortified functions are the compiler's work: the flags must reach every

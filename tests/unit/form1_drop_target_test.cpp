@@ -1,0 +1,44 @@
+// Which way Form1 takes drops: as an OLE drop target, or, in a process that UIPI separates from the
+// file manager, through WM_DROPFILES alone, which the message filter lets through. Wine has no
+// UIPI, so the answer to "elevated?" is given here.
+
+#include "app/form1.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The property by which OLE marks a window that RegisterDragDrop made a drop target.
+constexpr wchar_t kOleDropTarget[] = L"OleDropTargetInterface";
+
+HWND form1Window()
+{
+    return FindWindowExW(nullptr, nullptr, L"ZelkUpload.Form1", nullptr);
+}
+
+class Form1DropTargetTest : public ::testing::TestWithParam<win32::Elevation> {};
+
+TEST_P(Form1DropTargetTest, IsAnOleDropTargetOnlyWhereUipiLetsTheFileManagersDragsThrough)
+{
+    const bool elevated = GetParam() == win32::Elevation::Elevated;
+    {
+        app::Form1 form(GetModuleHandleW(nullptr), win32::DpiFunctions::ofThisSystem());
+        const HWND window = form1Window();
+        ASSERT_NE(window, nullptr);
+        form.takeDrops(GetParam());
+        EXPECT_EQ(GetPropW(window, kOleDropTarget) != nullptr, !elevated);
+        EXPECT_NE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0) << "WM_DROPFILES serves in any case";
+    }
+    EXPECT_EQ(form1Window(), nullptr) << "the window is gone with its owner";
+    // Form1's destruction asked for the end of the message loop, which this test does not run.
+    MSG quit{};
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Elevation, Form1DropTargetTest,
+                         ::testing::Values(win32::Elevation::Standard, win32::Elevation::Elevated),
+                         [](const auto& test) {
+                             return test.param == win32::Elevation::Elevated ? "Elevated" : "Standard";
+                         });
+
+} // namespace
