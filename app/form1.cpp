@@ -363,6 +363,7 @@ void Form1::onOpenDroppedLog() noexcept
     if (const auto* paths = std::get_if<std::vector<std::wstring>>(&dropped)) {
         openLog(*paths);
     } else if (const auto* text = std::get_if<std::wstring>(&dropped)) {
+        // The edit's taking a text of some megabytes holds the window's thread for seconds.
         const win32::WaitCursor waitCursor;
         replaceLogText(control(ControlId::txtADIF), *text);
     }
@@ -370,16 +371,11 @@ void Form1::onOpenDroppedLog() noexcept
 
 void Form1::openLog(const std::vector<std::wstring>& paths) noexcept
 {
-    // Reading and decoding a log, and the edit's taking it, hold the window's thread: seconds
-    // for a log of some megabytes. Back to the pointer before any message shows.
-    std::optional<win32::WaitCursor> waitCursor(std::in_place);
     try {
         if (const std::optional<std::wstring> failure = openLogFile(control(ControlId::txtADIF), paths)) {
-            waitCursor.reset();
             showMessage(failure->c_str(), upload::MessageKind::Failure);
         }
     } catch (const std::bad_alloc&) {
-        waitCursor.reset();
         showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG), upload::MessageKind::Failure);
     }
 }

@@ -3,6 +3,7 @@
 #include "messages/messages.h"
 #include "win32/locale_number.h"
 #include "win32/text_file.h"
+#include "win32/wait_cursor.h"
 
 #include <commctrl.h>
 
@@ -48,6 +49,18 @@ void showFromStart(HWND logBox) noexcept
     }
 }
 
+struct Selection {
+    DWORD start = 0;
+    DWORD end = 0;
+};
+
+Selection selectionOf(HWND edit) noexcept
+{
+    Selection selection;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&selection.start), reinterpret_cast<LPARAM>(&selection.end));
+    return selection;
+}
+
 constexpr UINT_PTR kUndoSubclassId = 2;
 constexpr wchar_t kCtrlZ = 0x1A;
 
@@ -63,12 +76,14 @@ LRESULT CALLBACK undoProcedure(HWND logBox, UINT message, WPARAM wParam, LPARAM 
         break;
     case WM_UNDO:
     case EM_UNDO: {
+        // A single-line edit answers TRUE even where there is nothing to undo: what changed tells.
+        const Selection before = selectionOf(logBox);
+        const int lengthBefore = GetWindowTextLengthW(logBox);
         const LRESULT undone = DefSubclassProc(logBox, message, wParam, lParam);
-        DWORD start = 0;
-        DWORD end = 0;
-        SendMessageW(logBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-        const auto length = static_cast<DWORD>(GetWindowTextLengthW(logBox));
-        if (undone != 0 && start == 0 && end == length && length != 0) {
+        const Selection after = selectionOf(logBox);
+        const int length = GetWindowTextLengthW(logBox);
+        const bool changed = length != lengthBefore || after.start != before.start || after.end != before.end;
+        if (changed && length != 0 && after.start == 0 && after.end == static_cast<DWORD>(length)) {
             showFromStart(logBox);
         }
         return undone;
@@ -106,6 +121,9 @@ std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstr
     if (paths.size() != 1) {
         return unchanged(messages::text(IDS_DROP_ONE_LOG));
     }
+    // Reading and decoding a log, and the edit's taking it, hold the window's thread: seconds for
+    // a log of some megabytes. The pointer is back before a refusal shows.
+    const win32::WaitCursor waitCursor;
     try {
         replaceLogText(logBox, win32::readTextFile(paths[0]));
         return std::nullopt;

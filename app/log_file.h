@@ -19,8 +19,8 @@ void showUndoneLogsFromTheStart(HWND logBox) noexcept;
 
 // Puts the text of the one file named, dropped on Form1 or pasted as a copied file, into the log
 // box in place of its text: as one edit that Ctrl+Z takes back, with the caret and the view at
-// its start. Where there is not one file, or it cannot be read as text, returns what to tell the
-// user instead, and the box keeps its text.
+// its start, with the wait cursor meanwhile. Where there is not one file, or it cannot be read as
+// text, returns what to tell the user instead, and the box keeps its text.
 std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstring>& paths);
 
 } // namespace app

@@ -2,6 +2,7 @@
 // its text is decoded, what Ctrl+Z does, and which files are refused with the box unchanged.
 
 #include "tests/e2e/upload_program.h"
+#include "tests/support/log_corpus.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,31 @@ TEST_F(LogDropTest, AnUndoOfADropShowsTheTextItBringsBackFromItsStartAsADropDoes
         // Undone again, the dropped log comes back, as the drop showed it.
         undo.undo(program);
         expectOpened(dropped);
+    }
+}
+
+// The bulk of them is read in-process (text_file_test.cpp); a handful, one of each way of breaking,
+// goes through a real drop.
+TEST_F(LogDropTest, BrokenLogsOpenAsTheRulesSayOrAreRefused)
+{
+    const std::vector<LogFile> broken = brokenLogs(1);
+    for (std::size_t index = 0; index < broken.size(); index += 5) {
+        const LogFile& log = broken[index];
+        SCOPED_TRACE(log.name);
+        program.setText(ControlId::txtADIF, kTypedLog);
+        program.dropFromInside({file(wideFromUtf8(log.name) + L".adi", log.bytes)});
+        const ExpectedReading expected = expectedReading(log.bytes);
+        switch (expected.refusal) {
+        case ExpectedReading::Refusal::None:
+            expectOpened(expected.text);
+            break;
+        case ExpectedReading::Refusal::NotText:
+            expectRefused(L"is not a text file");
+            break;
+        case ExpectedReading::Refusal::Empty:
+            expectRefused(L"holds no text");
+            break;
+        }
     }
 }
 
