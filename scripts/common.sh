@@ -40,3 +40,18 @@ zelk_stop_wine() {
 }
 
 . "$ZELK_ROOT/scripts/wine-env.sh"
+
+# The Debian packages whose versions decide the release's bytes.
+zelk_build_tools=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
+  binutils-mingw-w64-x86-64 mingw-w64-i686-dev mingw-w64-x86-64-dev cmake ninja-build wixl msitools python3)
+
+# What a build of this tree came from, as BUILDINFO records it: the commit, its time stamp, and the
+# exact version of each tool.
+zelk_build_information() {
+  echo "commit $(git rev-parse HEAD)"
+  echo "SOURCE_DATE_EPOCH ${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+  local tool
+  for tool in "${zelk_build_tools[@]}"; do
+    echo "$tool $(dpkg-query -W -f='${Version}' "$tool" 2>/dev/null || echo none)"
+  done
+}

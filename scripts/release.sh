@@ -1,29 +1,86 @@
 #!/usr/bin/env bash
 # The release of the last commit: builds both presets in a fresh clone and runs every test there,
-# makes each build's zip, MSI and SHA256SUMS, then builds them again in another clone and compares
-# the bytes. The packages and one SHA256SUMS for all of them land in build/release.
+# signs the program and the MSIs where a certificate is given, makes each build's zip and MSI,
+# the winget and Scoop manifests where a download address is given, SHA256SUMS of what is shipped
+# and BUILDINFO of what built it; then builds it all again in another clone and compares the bytes
+# (scripts/reproduce.sh). Everything lands in build/release, or in ZELK_RELEASE_DIR.
+#
+# Usage: scripts/release.sh [--download-url URL] [--skip-tests]
+#   --download-url URL  where the packages will be downloaded from, for the manifests
+#   --skip-tests        for a commit whose test command has passed already: builds the presets
+#                       without tests
+# Signing (scripts/signing.sh): ZELK_SIGNING_PKCS12, ZELK_SIGNING_PASSWORD_FILE, ZELK_TIMESTAMP_URL.
 . "$(dirname "$0")/common.sh"
+. "$ZELK_ROOT/scripts/signing.sh"
+
+download_url=""
+presets=(win32 win64)
+run_tests=yes
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --download-url) download_url=$2; shift 2 ;;
+    --skip-tests) presets=(win32-no-tests win64-no-tests); run_tests=no; shift ;;
+    *) echo "usage: scripts/release.sh [--download-url URL] [--skip-tests]" >&2; exit 2 ;;
+  esac
+done
 
 zelk_tree_is_committed || { echo "release: the tree has uncommitted changes; the release is the last commit" >&2; exit 2; }
+if zelk_signing_configured; then
+  zelk_check_signing_key || exit 1
+else
+  echo "release: no certificate given (ZELK_SIGNING_PKCS12): the packages are not signed"
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 first="$work/zelk-upload"
 git clone -q "$ZELK_ROOT" "$first"
-echo "release: building and testing $(git rev-parse --short HEAD) in $first"
-(cd "$first" && bash scripts/test.sh)
-for preset in win32 win64; do
+if [ $run_tests = yes ]; then
+  echo "release: building and testing $(git rev-parse --short HEAD) in $first"
+  (cd "$first" && bash scripts/test.sh)
+else
+  echo "release: building $(git rev-parse --short HEAD) in $first, without its tests"
+  (cd "$first" && bash scripts/setup.sh >/dev/null && zelk_build "${presets[@]}" >/dev/null)
+fi
+
+# Everything is made in a folder of its own and moves to the release only once it is whole: a
+# signing that fails leaves no package behind.
+staged="$work/release"
+mkdir -p "$staged"
+for preset in "${presets[@]}"; do
+  build="$first/build/$preset"
+  if zelk_signing_configured; then
+    # Signed before it goes into the packages. The build takes the signed file for its own: it is
+    # newer than everything that it was linked from.
+    zelk_sign "$build/bin/zelk-upload.exe" "$work/zelk-upload.exe" || exit 1
+    mv "$work/zelk-upload.exe" "$build/bin/zelk-upload.exe"
+  fi
   (cd "$first" && cmake --build --preset "$preset" --target package >/dev/null)
+  for package in "$build"/package/zelk-upload-*.zip "$build"/package/zelk-upload-*.msi; do
+    if zelk_signing_configured && [ "${package##*.}" = msi ]; then
+      zelk_sign "$package" "$staged/$(basename "$package")" || exit 1
+    else
+      cp "$package" "$staged/"
+    fi
+  done
 done
+(cd "$staged" && for preset in "${presets[@]}"; do
+  bits=${preset%%-*}
+  sha256sum zelk-upload-*-"$bits".zip zelk-upload-*-"$bits".msi
+done) > "$staged/SHA256SUMS"
 
-release="$ZELK_ROOT/build/release"
+version=$(sed -n 's/^#define ZELK_APP_VERSION "\(.*\)"$/\1/p' app/version.h)
+if [ -n "$download_url" ]; then
+  python3 packaging/write_manifests.py "$staged" "$version" "$download_url"
+else
+  echo "release: no download address given (--download-url): no winget or Scoop manifests"
+fi
+(cd "$first" && zelk_build_information) > "$staged/BUILDINFO"
+
+release="${ZELK_RELEASE_DIR:-$ZELK_ROOT/build/release}"
 rm -rf "$release"
-mkdir -p "$release"
-for preset in win32 win64; do
-  cp "$first/build/$preset"/package/zelk-upload-*.{zip,msi} "$release"/
-  cat "$first/build/$preset/package/SHA256SUMS" >> "$release/SHA256SUMS"
-done
-
+mkdir -p "$(dirname "$release")"
+mv "$staged" "$release"
 echo "release: the packages, in $release"
 cat "$release/SHA256SUMS"
-(cd "$first" && bash scripts/reproduce.sh win32 win64)
+(cd "$first" && bash scripts/reproduce.sh --release "$release" "${presets[@]}")

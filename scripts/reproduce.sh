@@ -1,12 +1,34 @@
 #!/usr/bin/env bash
-# Builds the last commit again, in a fresh clone in another folder, and compares its release bytes
-# with this tree's builds: each preset's zelk-upload.exe, zip, MSI and SHA256SUMS. Prints
-# "reproducible" or each file that differs, and fails then.
-# Usage: scripts/reproduce.sh PRESET...   (each preset's package already made in this tree)
+# Builds the last commit again, in a fresh clone in another folder, and compares its bytes with
+# what was shipped: each preset's zelk-upload.exe, zip, MSI and SHA256SUMS of this tree's builds,
+# or, with --release, the packages of a release folder. A signed package is compared as projects
+# with reproducible signed releases check them: its signature, taken from the shipped file and
+# attached to the file built here, must give the shipped file byte for byte; the program is signed
+# so before it goes into the packages built here. Prints "reproducible" or each file that
+# differs, and fails then; warns where this machine's tools are not those of the release's
+# BUILDINFO.
+# Usage: scripts/reproduce.sh [--release FOLDER] PRESET...   (without --release, each preset's
+#        package made in this tree already)
 . "$(dirname "$0")/common.sh"
-[ $# -gt 0 ] || { echo "usage: scripts/reproduce.sh PRESET..." >&2; exit 2; }
+. "$ZELK_ROOT/scripts/signing.sh"
+release=""
+if [ "${1:-}" = --release ]; then
+  release=$(cd "$2" && pwd)
+  shift 2
+fi
+[ $# -gt 0 ] || { echo "usage: scripts/reproduce.sh [--release FOLDER] PRESET..." >&2; exit 2; }
 
 zelk_tree_is_committed || { echo "reproduce: the tree has uncommitted changes; only the last commit can be built again" >&2; exit 2; }
+
+if [ -n "$release" ] && [ -f "$release/BUILDINFO" ]; then
+  expected_tools=$(grep -v -e '^commit ' -e '^SOURCE_DATE_EPOCH ' "$release/BUILDINFO")
+  own_tools=$(zelk_build_information | grep -v -e '^commit ' -e '^SOURCE_DATE_EPOCH ')
+  if [ "$expected_tools" != "$own_tools" ]; then
+    echo "reproduce: WARNING: this machine's tools are not those that built the release; the bytes may differ:"
+    diff <(echo "$expected_tools") <(echo "$own_tools") | sed -n 's/^\([<>]\)/  \1/p' |
+      sed -e 's/^  </  release:/' -e 's/^  >/  here:   /'
+  fi
+fi
 
 # Another folder name, so that no path of the first build can match by chance.
 second_root=$(mktemp -d)
@@ -15,24 +37,56 @@ second="$second_root/rebuilt-zelk-upload"
 git clone -q "$ZELK_ROOT" "$second"
 
 different=()
+compare() { # shipped rebuilt label
+  if cmp -s "$1" "$2"; then
+    echo "  same:      $3"
+  else
+    echo "  DIFFERENT: $3"
+    different+=("$3")
+  fi
+}
+
 for preset in "$@"; do
   echo "reproduce: building $preset again in $second"
+  rebuilt="$second/build/$preset"
   # In another time zone and with another umask as well: neither may reach the bytes.
   (cd "$second" && umask 077 && export TZ=Pacific/Kiritimati &&
-    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --target package >/dev/null)
-  first_build="build/$preset"
-  files=("bin/zelk-upload.exe")
-  for f in "$first_build"/package/zelk-upload-*.zip "$first_build"/package/zelk-upload-*.msi "$first_build"/package/SHA256SUMS; do
-    [ -e "$f" ] && files+=("${f#"$first_build"/}")
-  done
-  for f in "${files[@]}"; do
-    if cmp -s "$first_build/$f" "$second/build/$preset/$f"; then
-      echo "  same:      $preset/$f"
+    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" >/dev/null)
+  if [ -z "$release" ]; then
+    shipped_folder="build/$preset/package"
+    compare "build/$preset/bin/zelk-upload.exe" "$rebuilt/bin/zelk-upload.exe" "$preset/bin/zelk-upload.exe"
+  else
+    shipped_folder="$release"
+  fi
+  bits=${preset%%-*}
+  zip=$(cd "$shipped_folder" && ls zelk-upload-*-"$bits".zip)
+  msi=$(cd "$shipped_folder" && ls zelk-upload-*-"$bits".msi 2>/dev/null || true)
+  if [ -n "$release" ]; then
+    shipped_program="$second_root/shipped-$bits.exe"
+    python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("zelk-upload.exe"))' \
+      "$release/$zip" > "$shipped_program"
+    if zelk_is_signed "$shipped_program"; then
+      zelk_attach_signature "$shipped_program" "$rebuilt/bin/zelk-upload.exe" "$second_root/signed.exe" ||
+        cp "$rebuilt/bin/zelk-upload.exe" "$second_root/signed.exe"
+      compare "$shipped_program" "$second_root/signed.exe" "$preset: zelk-upload.exe with the shipped signature"
+      # As the release did: the signed program goes into the packages.
+      mv "$second_root/signed.exe" "$rebuilt/bin/zelk-upload.exe"
     else
-      echo "  DIFFERENT: $preset/$f"
-      different+=("$preset/$f")
+      compare "$shipped_program" "$rebuilt/bin/zelk-upload.exe" "$preset: zelk-upload.exe"
     fi
-  done
+  fi
+  (cd "$second" && cmake --build --preset "$preset" --target package >/dev/null)
+  compare "$shipped_folder/$zip" "$rebuilt/package/$zip" "$preset: $zip"
+  if [ -n "$msi" ]; then
+    if zelk_is_signed "$shipped_folder/$msi"; then
+      zelk_attach_signature "$shipped_folder/$msi" "$rebuilt/package/$msi" "$second_root/signed.msi" ||
+        cp "$rebuilt/package/$msi" "$second_root/signed.msi"
+      compare "$shipped_folder/$msi" "$second_root/signed.msi" "$preset: $msi with the shipped signature"
+    else
+      compare "$shipped_folder/$msi" "$rebuilt/package/$msi" "$preset: $msi"
+    fi
+  fi
+  [ -n "$release" ] || compare "$shipped_folder/SHA256SUMS" "$rebuilt/package/SHA256SUMS" "$preset: SHA256SUMS"
 done
 
 if [ ${#different[@]} -eq 0 ]; then

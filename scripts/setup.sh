@@ -11,6 +11,8 @@ packages=(
   python3-gi gir1.2-gtk-3.0
   # The MSI packages: msitools' wixl builds them, and msibuild and msiinfo make them reproducible.
   wixl msitools
+  # Signing the release and checking its signatures, and reading its winget manifests.
+  osslsigncode openssl python3-yaml
 )
 
 missing=()

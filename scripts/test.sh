@@ -21,4 +21,11 @@ for preset in win32 win64; do
   echo "test: $preset"
   ctest --preset "$preset" </dev/null || status=1
 done
+
+# The signed release, its manifests and its rebuild with the shipped signatures.
+if zelk_tree_is_committed; then
+  bash tests/release/release_test.sh || status=1
+else
+  echo "test: the release test builds the last commit; it is left out while the tree has changes"
+fi
 exit $status

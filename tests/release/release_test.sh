@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The signed release, made as a maintainer makes it with a certificate: a throwaway self-signed
+# one, made here with openssl. Each signature must pass osslsigncode's check against that
+# certificate, the rebuild in another clone with the shipped signatures attached must equal the
+# release byte for byte (release.sh's own last step), the manifests must match the packages, Wine's
+# msiexec must install the signed MSI and the signed program start; a wrong password must fail the
+# release at once, with a clear message and no package. The password is in no output.
+# Run by scripts/test.sh with Wine started; needs the tree committed and both presets built.
+. "$(dirname "$0")/../../scripts/common.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "release test: FAILED: $*"
+  failures=$((failures + 1))
+}
+
+openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Zelk Upload test signer" \
+  -addext "extendedKeyUsage=codeSigning" -keyout "$work/key.pem" -out "$work/certificate.pem" 2>/dev/null
+head -c 18 /dev/urandom | base64 > "$work/password"
+openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/certificate.pem" -out "$work/signer.p12" \
+  -passout "file:$work/password"
+password=$(cat "$work/password")
+export ZELK_SIGNING_PKCS12="$work/signer.p12"
+
+echo "release test: a wrong password"
+echo "not the password" > "$work/wrong-password"
+if ZELK_SIGNING_PASSWORD_FILE="$work/wrong-password" ZELK_RELEASE_DIR="$work/refused" \
+  bash scripts/release.sh --skip-tests > "$work/refused.log" 2>&1; then
+  fail "a release with a wrong password passed"
+fi
+grep -q "cannot be opened with the password given" "$work/refused.log" || fail "no clear message: $(cat "$work/refused.log")"
+[ ! -e "$work/refused" ] || fail "a release with a wrong password left $(ls "$work/refused")"
+
+echo "release test: a signed release"
+export ZELK_SIGNING_PASSWORD_FILE="$work/password"
+release="$work/release"
+if ! ZELK_RELEASE_DIR="$release" bash scripts/release.sh --skip-tests \
+  --download-url "https://downloads.example.invalid/zelk-upload/1.00" > "$work/release.log" 2>&1; then
+  fail "the signed release failed:"
+  cat "$work/release.log"
+fi
+grep -q "^reproducible$" "$work/release.log" || fail "the rebuild with the shipped signatures differs: $(grep -e DIFFERENT -e WARNING "$work/release.log")"
+if grep -qF "$password" "$work/release.log" "$work/refused.log"; then
+  fail "the password is in the release's output"
+fi
+
+for msi in "$release"/*.msi; do
+  osslsigncode verify -CAfile "$work/certificate.pem" -in "$msi" >/dev/null 2>&1 || fail "$(basename "$msi") is not signed by the certificate"
+done
+for zip in "$release"/*.zip; do
+  /usr/bin/python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("zelk-upload.exe"))' \
+    "$zip" > "$work/program.exe"
+  osslsigncode verify -CAfile "$work/certificate.pem" -in "$work/program.exe" >/dev/null 2>&1 ||
+    fail "zelk-upload.exe in $(basename "$zip") is not signed by the certificate"
+done
+(cd "$release" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS is not of the shipped files"
+[ "$(wc -l < "$release/SHA256SUMS")" -eq 4 ] || fail "SHA256SUMS names $(wc -l < "$release/SHA256SUMS") files, not 4"
+/usr/bin/python3 tests/release/check_manifests.py "$release" || fail "the manifests"
+grep -qx "commit $(git rev-parse HEAD)" "$release/BUILDINFO" || fail "BUILDINFO names another commit"
+grep -qx "SOURCE_DATE_EPOCH $(git log -1 --format=%ct)" "$release/BUILDINFO" || fail "BUILDINFO's SOURCE_DATE_EPOCH"
+for tool in "${zelk_build_tools[@]}"; do
+  grep -q "^$tool [0-9]" "$release/BUILDINFO" || fail "BUILDINFO has no version of $tool"
+done
+
+# The platform's msiexec installs each signed MSI, and the signed program starts from where it
+# installed it: the installer test of each build, with the signed package.
+for preset in win32 win64; do
+  bits=${preset#win}
+  msi=$(ls "$release"/zelk-upload-*-"$preset".msi)
+  ZELK_MSI_PACKAGE="Z:$msi" wine "build/$preset/bin/e2e_tests.exe" --gtest_filter='InstallerTest.*' \
+    </dev/null > "$work/install-$bits.log" 2>&1 || { fail "the signed $preset MSI"; tr -d '\r' < "$work/install-$bits.log"; }
+  grep -q "PASSED.*1 test" "$work/install-$bits.log" || fail "the installer test of the signed $preset MSI did not run"
+done
+
+if [ $failures -eq 0 ]; then
+  echo "release test: passed"
+else
+  echo "release test: failed ($failures checks)"
+  exit 1
+fi
