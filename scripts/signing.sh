@@ -35,14 +35,19 @@ zelk_sign() {
 
 # zelk_is_signed FILE
 zelk_is_signed() {
-  osslsigncode extract-signature -in "$1" -out /dev/null >/dev/null 2>&1
+  local signature status
+  signature=$(mktemp -u)
+  osslsigncode extract-signature -in "$1" -out "$signature" >/dev/null 2>&1
+  status=$?
+  rm -f "$signature"
+  return $status
 }
 
 # zelk_attach_signature SIGNED UNSIGNED OUT: OUT is UNSIGNED with SIGNED's signature attached,
 # which is SIGNED byte for byte where UNSIGNED is the same build.
 zelk_attach_signature() {
   local signature
-  signature=$(mktemp)
+  signature=$(mktemp -u)
   rm -f "$3"
   osslsigncode extract-signature -in "$1" -out "$signature" >/dev/null 2>&1 &&
     osslsigncode attach-signature -sigin "$signature" -in "$2" -out "$3" >/dev/null 2>&1
