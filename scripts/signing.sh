@@ -44,14 +44,15 @@ zelk_is_signed() {
 }
 
 # zelk_attach_signature SIGNED UNSIGNED OUT: OUT is UNSIGNED with SIGNED's signature attached,
-# which is SIGNED byte for byte where UNSIGNED is the same build.
+# which is SIGNED byte for byte where UNSIGNED is the same build. Whether the signature's chain
+# is trusted here is not asked (osslsigncode then fails, but writes OUT): the bytes tell.
 zelk_attach_signature() {
   local signature
   signature=$(mktemp -u)
   rm -f "$3"
-  osslsigncode extract-signature -in "$1" -out "$signature" >/dev/null 2>&1 &&
-    osslsigncode attach-signature -sigin "$signature" -in "$2" -out "$3" >/dev/null 2>&1
-  local status=$?
+  if osslsigncode extract-signature -in "$1" -out "$signature" >/dev/null 2>&1; then
+    osslsigncode attach-signature -sigin "$signature" -in "$2" -out "$3" >/dev/null 2>&1 || true
+  fi
   rm -f "$signature"
-  return $status
+  [ -s "$3" ]
 }
