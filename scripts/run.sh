@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and opens Form1 with the stand-in library on the library
-# search path. A zelk.DLL placed beside the program is found first.
-# Usage: scripts/run.sh [win32|win64]
+# search path. A zelk.DLL placed beside the program is found first. Without a display, Form1 opens
+# on a virtual one: by default a screenshot is taken and the window closes; with --vnc it stays
+# open, and a VNC viewer on this machine reaches it at localhost:5900 (x11vnc, on the loopback
+# only) until Ctrl+C.
+# Usage: scripts/run.sh [win32|win64] [--vnc]
 . "$(dirname "$0")/common.sh"
-preset="${1:-win32}"
+preset=win32
+vnc=no
+for argument in "$@"; do
+  case "$argument" in
+    win32 | win64) preset=$argument ;;
+    --vnc) vnc=yes ;;
+    *) echo "usage: scripts/run.sh [win32|win64] [--vnc]" >&2; exit 2 ;;
+  esac
+done
 
 bash scripts/setup.sh
 zelk_build "$preset"
@@ -31,4 +42,14 @@ done
 sleep 1
 import -window root "$screenshot"
 echo "run: a screenshot of it is in $ZELK_ROOT/$screenshot"
-echo "run: nobody can use a window on a virtual display, so it closes now"
+if [ "$vnc" = no ]; then
+  echo "run: nobody can use a window on a virtual display, so it closes now (--vnc keeps it open)"
+  exit 0
+fi
+command -v x11vnc >/dev/null || {
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends x11vnc </dev/null
+}
+echo "run: Form1 stays open; connect a VNC viewer to localhost:5900 (Ctrl+C here ends it)"
+x11vnc -display "$DISPLAY" -localhost -nopw -forever -quiet -rfbport 5900

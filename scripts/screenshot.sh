@@ -34,4 +34,7 @@ xdotool key Tab space
 sleep 1.5
 mkdir -p "$(dirname "$output")"
 import -window root -crop 1800x$height+0+0 +repage -trim +repage "$output"
-echo "screenshot: $ZELK_ROOT/$output"
+case "$output" in
+  /*) echo "screenshot: $output" ;;
+  *) echo "screenshot: $ZELK_ROOT/$output" ;;
+esac

@@ -1,8 +1,11 @@
 # Sourced by the run and test commands: a Wine prefix of the project's own, made once, and the
 # settings that keep Wine quiet and its windows quick.
 export WINEDEBUG=-all
-# Without this, making a prefix can stop at a dialog that offers to install Mono or Gecko.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# Without the first, making a prefix can stop at a dialog that offers to install Mono or Gecko. The
+# second keeps Wine's menu builder from writing .desktop files, a .menu and icons into the user's
+# home for each shortcut that an install makes, which would stay after the uninstall: nothing of
+# the project's may write outside its prefix and build folder.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEPREFIX="${WINEPREFIX:-$ZELK_ROOT/build/wineprefix}"
 export WINEARCH=win64
 

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Drags from a GTK 3 window onto a point of the X screen, as a Linux file manager drags.
 
-Usage: gtk_drag.py X Y (--desktop | --plain) RESULT (--files PATH... | --text TEXT)
+Usage: /usr/bin/python3 gtk_drag.py X Y (--desktop | --plain) RESULT (--files PATH... | --text TEXT)
+
+Started with the system's own Python 3 (/usr/bin/python3), which has GTK's bindings (Debian's
+python3-gi); another python3 on PATH has no module 'gi'.
 
 X, Y are Wine's screen coordinates: inside Wine's virtual desktop (--desktop) they count from the
 desktop's window, with Wine's plain X11 windows (--plain) from the X screen's corner. The window
