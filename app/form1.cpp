@@ -16,7 +16,6 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"ZelkUpload.Form1";
 constexpr wchar_t kCaption[] = L"Form1";
-constexpr wchar_t kAppName[] = L"" ZELK_APP_NAME;
 // WM_COPYGLOBALDATA, which carries a drop between processes; no header names it.
 constexpr UINT kCopyGlobalData = 0x0049;
 // What an OLE drop brought is opened once the drop has returned: the drag's source waits for it,

@@ -5,17 +5,11 @@
 
 #include <windows.h>
 
-namespace {
-
-constexpr wchar_t kAppName[] = L"" ZELK_APP_NAME;
-
-} // namespace
-
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
     // A corrupted heap ends the program, with the crash report, instead of letting it go on
     // with wrong data; the upload library runs in this process.
     HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);
-    upload::installCrashReport(kAppName);
+    upload::installCrashReport(app::kAppName);
     return app::runForm1(instance, showCommand, win32::DpiFunctions::ofThisSystem());
 }

@@ -11,8 +11,6 @@
 namespace app {
 namespace {
 
-constexpr wchar_t kAppName[] = L"" ZELK_APP_NAME;
-
 void showStartUpFailure(const std::system_error& error) noexcept
 {
     // The window, destroyed half made, asked for the loop's end; the box's own loop would take

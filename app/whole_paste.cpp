@@ -45,13 +45,24 @@ bool replaceSelectionWithClipboardText(HWND edit) noexcept
     if (memory == nullptr) {
         return false;
     }
-    const win32::GlobalLockScope text(memory);
-    if (text.data() == nullptr) {
+    const win32::GlobalLockScope block(memory);
+    if (block.data() == nullptr) {
         return false;
     }
     // A pasted log of some megabytes holds the window's thread for seconds.
     const win32::WaitCursor waitCursor;
-    SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.data()));
+    // The clipboard's own block where a NUL ends its text, as it should: no copy of a log of
+    // millions of characters. A block whose text runs to its end is copied, and so ended.
+    if (block.holdsWideTextWithItsNul()) {
+        SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(block.wideText().data()));
+    } else {
+        try {
+            const std::wstring text(block.wideText());
+            SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     return true;
 }
 

@@ -34,11 +34,18 @@ void appendText(win32::FixedText& to, LANGID language, UINT id, std::initializer
                        [&to](std::wstring_view part) noexcept { to << part; });
 }
 
-const wchar_t* textWithoutHeap(UINT id) noexcept
+const wchar_t* textWithoutHeap(std::initializer_list<Paragraph> paragraphs) noexcept
 {
+    // Static: a text of its own is larger than a caller's stack should have to hold.
     static win32::FixedText text;
     text = {};
-    appendText(text, userLanguage(), id);
+    const LANGID language = userLanguage();
+    for (const Paragraph& paragraph : paragraphs) {
+        if (&paragraph != paragraphs.begin()) {
+            text << L"\n\n";
+        }
+        appendText(text, language, paragraph.id, paragraph.inserts);
+    }
     return text.c_str();
 }
 

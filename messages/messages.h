@@ -21,9 +21,20 @@ std::wstring text(UINT id, std::initializer_list<std::wstring_view> inserts = {}
 void appendText(win32::FixedText& to, LANGID language, UINT id,
                 std::initializer_list<std::wstring_view> inserts = {}) noexcept;
 
-// Message `id`, with no inserts, in a buffer of its own that needs no heap: for what is shown
-// when memory has run out. Each call overwrites the text of the one before.
-const wchar_t* textWithoutHeap(UINT id) noexcept;
+// One paragraph of a text that needs no heap: a message and its inserts.
+struct Paragraph {
+    UINT id;
+    std::initializer_list<std::wstring_view> inserts = {};
+};
+
+// The messages in the user's language, each a paragraph of its own, in a buffer that needs no
+// heap: for what is shown when memory has run out. Each call overwrites the text of the one
+// before.
+const wchar_t* textWithoutHeap(std::initializer_list<Paragraph> paragraphs) noexcept;
+inline const wchar_t* textWithoutHeap(UINT id) noexcept
+{
+    return textWithoutHeap({Paragraph{id}});
+}
 
 // The system's own text for an error, or that the error is unknown.
 std::wstring systemText(DWORD error);

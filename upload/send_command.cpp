@@ -5,7 +5,6 @@
 #include "upload/library_arguments.h"
 #include "upload/send_failure.h"
 #include "upload/zelk_library.h"
-#include "win32/fixed_text.h"
 #include "win32/locale_number.h"
 #include "win32/wait_cursor.h"
 
@@ -118,17 +117,11 @@ std::wstring describe(const SendFailure& failure)
     return text + L"\n\n" + messages::text(IDS_TEXTS_KEPT);
 }
 
-// Needs no heap, for it is what the user sees when memory has run out. Static: a text of its own
-// is larger than a press's stack should have to hold.
+// Needs no heap, for it is what the user sees when memory has run out.
 void showOutOfMemory(UploadForm& form) noexcept
 {
-    static win32::FixedText text;
-    text = {};
-    const LANGID language = messages::userLanguage();
-    messages::appendText(text, language, IDS_NO_MEMORY_FOR_TEXTS, {L"8"});
-    text << L"\n\n";
-    messages::appendText(text, language, IDS_NOTHING_SENT_CLOSE_PROGRAMS);
-    form.showMessage(text.c_str(), MessageKind::Failure);
+    form.showMessage(messages::textWithoutHeap({{IDS_NO_MEMORY_FOR_TEXTS, {L"8"}}, {IDS_NOTHING_SENT_CLOSE_PROGRAMS}}),
+                     MessageKind::Failure);
 }
 
 } // namespace

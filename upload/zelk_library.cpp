@@ -3,6 +3,7 @@
 #include "messages/messages.h"
 #include "upload/crash_report.h"
 #include "upload/send_failure.h"
+#include "win32/any_length_text.h"
 #include "win32/exported_function.h"
 #include "win32/unique_handle.h"
 
@@ -24,17 +25,10 @@ constexpr std::size_t kEntryNamesToTry = kIs64BitBuild ? 1 : std::size(kEntryNam
 
 std::wstring programFolder()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) {
-            throwLastErrorFailure(IDS_OWN_FOLDER_UNKNOWN);
-        }
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
+    std::wstring path = win32::anyLengthText(
+        [](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(nullptr, buffer, size); });
+    if (path.empty()) {
+        throwLastErrorFailure(IDS_OWN_FOLDER_UNKNOWN);
     }
     path.resize(path.find_last_of(L'\\') + 1);
     return path;

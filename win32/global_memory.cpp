@@ -1,8 +1,6 @@
 #include "win32/global_memory.h"
 
 #include <climits>
-#include <cwchar>
-#include <string_view>
 
 namespace win32 {
 
@@ -13,8 +11,7 @@ std::wstring globalText(HGLOBAL memory, bool wide)
         return {};
     }
     if (wide) {
-        const auto* text = static_cast<const wchar_t*>(locked.data());
-        return std::wstring(text, wcsnlen(text, locked.size() / sizeof(wchar_t)));
+        return std::wstring(locked.wideText());
     }
     const auto* bytes = static_cast<const char*>(locked.data());
     const std::string_view text(bytes, strnlen(bytes, locked.size()));

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
+#include <string_view>
 
 namespace win32 {
 
@@ -21,6 +23,17 @@ public:
     [[nodiscard]] const void* data() const noexcept { return data_; }
     // The block's size, which may be more than what was put in it.
     [[nodiscard]] SIZE_T size() const noexcept { return data_ != nullptr ? GlobalSize(memory_) : 0; }
+    // The block's wide text up to its first NUL, never past the block's end.
+    [[nodiscard]] std::wstring_view wideText() const noexcept
+    {
+        const auto* text = static_cast<const wchar_t*>(data_);
+        return text != nullptr ? std::wstring_view(text, wcsnlen(text, size() / sizeof(wchar_t))) : std::wstring_view();
+    }
+    // Whether a NUL inside the block ends its wide text, so that the block can be handed on as it is.
+    [[nodiscard]] bool holdsWideTextWithItsNul() const noexcept
+    {
+        return data_ != nullptr && wideText().size() < size() / sizeof(wchar_t);
+    }
 
 private:
     HANDLE memory_;

@@ -1,5 +1,7 @@
 #include "win32/long_path.h"
 
+#include "win32/any_length_text.h"
+
 #include <windows.h>
 
 #include <string_view>
@@ -15,19 +17,9 @@ constexpr std::wstring_view kUncPrefix = L"\\\\";
 // The full, clean form of the path; the path itself where the system cannot make one.
 std::wstring fullPath(const std::wstring& path)
 {
-    std::wstring full(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-        if (length == 0) {
-            return path;
-        }
-        if (length < full.size()) {
-            full.resize(length);
-            return full;
-        }
-        // Too small: length is the size needed, its NUL included.
-        full.resize(length);
-    }
+    std::wstring full = anyLengthText(
+        [&path](wchar_t* buffer, DWORD size) { return GetFullPathNameW(path.c_str(), size, buffer, nullptr); });
+    return full.empty() ? path : full;
 }
 
 } // namespace

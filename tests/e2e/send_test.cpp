@@ -2,6 +2,7 @@
 // library, byte for byte, and what the user sees of its reply.
 
 #include "tests/e2e/upload_program.h"
+#include "tests/support/code_page_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -139,25 +140,6 @@ TEST(SendTest, CharactersOutsideTheCodePageArriveAsThePlatformConvertsThem)
     EXPECT_EQ(calls[0].fields[kCallsign], ansiFromWide(callsign));
     EXPECT_EQ(calls[0].fields[kPassword], ansiFromWide(password));
 }
-
-struct CodePageBytes {
-    UINT codePage;
-    std::wstring text;
-    std::string bytes;
-};
-
-// What each code page makes of texts that it can and cannot represent.
-const CodePageBytes kCodePageBytes[] = {
-    {1252, L"Jos\u00e9 \u00fc", "Jos\xe9 \xfc"},
-    {1252, L"\u0416\u6771", "??"},
-    {1251, L"\u0416\u0443\u043a", "\xc6\xf3\xea"},
-    {1251, L"\u6771", "?"},
-    {932, L"\u6771\u4eac", "\x93\x8c\x8b\x9e"},
-    {932, L"\uff76\u0416", "\xb6\x84\x47"},
-    {932, L"\u0141\u2603", "??"},
-    // UTF-8 as the ANSI code page holds every character.
-    {CP_UTF8, L"Jos\u00e9 \u0141\u6771", "Jos\xc3\xa9 \xc5\x81\xe6\x9d\xb1"},
-};
 
 TEST(SendTest, EachCodePageMakesItsOwnBytesOfTheBoxes)
 {

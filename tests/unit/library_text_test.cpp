@@ -3,6 +3,7 @@
 #include "upload/code_page_loss.h"
 #include "upload/library_text.h"
 #include "upload/send_failure.h"
+#include "tests/support/code_page_bytes.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -15,22 +16,39 @@ using upload::LibraryText;
 using upload::Secrecy;
 using zelk_test::ansiFromWide;
 
-class LibraryTextTest : public ::testing::TestWithParam<std::wstring> {};
-
-TEST_P(LibraryTextTest, HoldsThePlatformsConversionAndANul)
+void expectBytes(const std::wstring& text, const std::string& bytes)
 {
-    LibraryText text(GetParam(), Secrecy::Plain);
-    const std::string expected = ansiFromWide(GetParam());
-    ASSERT_EQ(text.length(), expected.size());
-    EXPECT_EQ(std::string(text.data(), text.length()), expected);
-    EXPECT_EQ(text.data()[text.length()], '\0');
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    LibraryText converted(text, Secrecy::Plain);
+    ASSERT_EQ(converted.length(), bytes.size());
+    EXPECT_EQ(std::string(converted.data(), converted.length()), bytes);
+    EXPECT_EQ(converted.data()[converted.length()], '\0');
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, LibraryTextTest,
-                         ::testing::Values(std::wstring(), std::wstring(L"Q9ZX"), std::wstring(1000, L' '),
-                                           std::wstring(L"line one\r\nline two\r\n"),
-                                           std::wstring(L"caf\u00e9 \u0416\u0443\u043a \u6771\u4eac \U0001F4E1"),
-                                           std::wstring(L"embedded\0nul", 12)));
+TEST(LibraryTextTest, HoldsTheCodePagesBytesAndANul)
+{
+    // ASCII is the same bytes in every ANSI code page.
+    const struct {
+        std::wstring text;
+        std::string bytes;
+    } ascii[] = {
+        {L"", ""},
+        {L"Q9ZX", "Q9ZX"},
+        {L"line one\r\nline two\r\n", "line one\r\nline two\r\n"},
+        {std::wstring(L"embedded\0nul", 12), std::string("embedded\0nul", 12)},
+    };
+    for (const auto& text : ascii) {
+        expectBytes(text.text, text.bytes);
+    }
+    std::size_t checked = 0;
+    for (const zelk_test::CodePageBytes& row : zelk_test::kCodePageBytes) {
+        if (row.codePage == GetACP()) {
+            expectBytes(row.text, row.bytes);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0U) << "no bytes written out for code page " << GetACP();
+}
 
 TEST(LibraryTextTest, SpacesAreOneByteEachInEveryCodePage)
 {
