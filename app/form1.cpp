@@ -3,7 +3,7 @@
 #include "app/log_file.h"
 #include "app/version.h"
 #include "messages/messages.h"
-#include "upload/crash_report.h"
+#include "crash/crash_report.h"
 #include "win32/dropped_files.h"
 #include "win32/wait_cursor.h"
 
@@ -261,7 +261,7 @@ void Form1::onCommand(WPARAM wParam)
     EnableWindow(window_.get(), FALSE);
     upload::sendToZelk(*this, zelkLibrary_);
     // A crash reported during the press: not even a close asked for during it is carried out.
-    upload::stopIfCrashed();
+    crash::stopIfCrashed();
     EnableWindow(window_.get(), TRUE);
     SetFocus(focus != nullptr && IsChild(window_.get(), focus) ? focus : focusedControl_);
     sending_ = false;

@@ -3,7 +3,7 @@
 #include "app/form1.h"
 #include "app/version.h"
 #include "messages/messages.h"
-#include "upload/crash_report.h"
+#include "crash/crash_report.h"
 #include "win32/elevation.h"
 
 #include <system_error>
@@ -49,7 +49,7 @@ int runForm1(HINSTANCE instance, int showCommand, const win32::DpiFunctions& dpi
                 break;
             }
             // No press, drop, key or close once a crash is being reported.
-            upload::stopIfCrashed();
+            crash::stopIfCrashed();
             if (!form.handleDialogMessage(message)) {
                 TranslateMessage(&message);
                 DispatchMessageW(&message);

@@ -1,6 +1,6 @@
 #include "upload/guarded_call.h"
 
-#include "upload/crash_report.h"
+#include "crash/crash_report.h"
 #include "win32/floating_point_control.h"
 
 namespace upload {
@@ -66,7 +66,7 @@ private:
 void callGuarded(SendZelkEntry entry, char* adif, char* callsign, char* password, char* reply)
 {
     const FloatingPointControlKept floatingPointControl;
-    const LibraryCallUnderway underway;
+    const crash::LibraryCallUnderway underway;
     callRestoringStackPointer(entry, adif, callsign, password, reply);
 }
 

@@ -1,7 +1,7 @@
 #include "upload/zelk_library.h"
 
 #include "messages/messages.h"
-#include "upload/crash_report.h"
+#include "crash/crash_report.h"
 #include "upload/send_failure.h"
 #include "win32/any_length_text.h"
 #include "win32/exported_function.h"
@@ -97,10 +97,10 @@ SendZelkEntry ZelkLibrary::entry()
         inApartment_ = true;
     }
     keepCurrentFolderOutOfLibrarySearch();
-    prepareCrashReport();
+    crash::prepareCrashReport(kZelkLibraryFileName);
     win32::UniqueModule module(LoadLibraryW(fileName_.c_str()));
     // The library's start-up code may have set a crash filter of its own.
-    reclaimCrashReport();
+    crash::reclaimCrashReport();
     if (!module) {
         const DWORD error = GetLastError();
         throw SendFailure(messages::text(IDS_LIBRARY_NOT_LOADED, {fileName_}), error, loadAdvice(fileName_, error));

@@ -1,7 +1,7 @@
 // What a crash report says of an exception, from records as the system makes them.
 
 #include "messages/messages.h"
-#include "upload/exception_description.h"
+#include "crash/exception_description.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 std::wstring described(const EXCEPTION_RECORD& record)
 {
     win32::FixedText text;
-    upload::describeException(record, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text);
+    crash::describeException(record, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), text);
     return text.c_str();
 }
 

@@ -302,7 +302,7 @@ TEST(CompileCommandsTest, EveryFileOfTheProgramIsCompiledWithTheStackProtectorAn
         }
         const std::string path = text.substr(file);
         const bool ofTheProgram = [&path] {
-            for (const char* folder : {"/app/", "/upload/", "/win32/"}) {
+            for (const char* folder : {"/app/", "/crash/", "/messages/", "/upload/", "/win32/"}) {
                 if (path.find(folder) != std::string::npos) {
                     return true;
                 }

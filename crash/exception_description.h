@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace upload {
+namespace crash {
 
 // Describes an exception for a person, in the given language of the program's messages: its
 // code in hex and what it means, and the module and offset where it happened. Needs no heap.
@@ -13,4 +13,4 @@ void describeException(const EXCEPTION_RECORD& record, LANGID language, win32::F
 // The module whose image holds the address; null if none does. Needs no heap.
 HMODULE moduleAt(const void* address) noexcept;
 
-} // namespace upload
+} // namespace crash

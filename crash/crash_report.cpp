@@ -1,15 +1,14 @@
-#include "upload/crash_report.h"
+#include "crash/crash_report.h"
 
 #include "messages/messages.h"
-#include "upload/exception_description.h"
-#include "upload/zelk_library.h"
+#include "crash/exception_description.h"
 #include "win32/fixed_text.h"
 
 #include <windows.h>
 
 #include <atomic>
 
-namespace upload {
+namespace crash {
 namespace {
 
 // What the thread that overflows its stack keeps back for the report's start.
@@ -18,66 +17,75 @@ constexpr ULONG kStackKeptForTheReport = 64 * 1024;
 // program gives up on it: the crash may have left a lock held that the report needs.
 constexpr DWORD kMostMillisecondsToShowTheReport = 10000;
 
-// The unhandled-exception filter is the process's, so what it reads is too.
-const wchar_t* reportCaption = L"";
-std::atomic<bool> libraryCallUnderway{false};
-// The thread that crashed first, and the one that shows its report.
-std::atomic<DWORD> crashedThread{0};
-std::atomic<DWORD> reportThreadId{0};
-HANDLE reportThread = nullptr;
-// Set by the filter when the prepared report thread is to show the report.
-HANDLE crashEvent = nullptr;
-// Static rather than on the stack: the crash may be a stack overflow.
-EXCEPTION_RECORD crash;
-win32::FixedText report;
-// Chosen when the report is prepared: choosing asks the system for the user's languages, which
-// may take the heap.
-LANGID reportLanguage = 0;
+// Everything that the report knows: the unhandled-exception filter is the process's, so what it
+// reads is too.
+struct CrashReport {
+    const wchar_t* caption = L"";
+    // Where it is known: before the first press no library is loaded.
+    const wchar_t* libraryFileName = nullptr;
+    std::atomic<bool> libraryCallUnderway{false};
+    // The thread that crashed first, and the one that shows its report.
+    std::atomic<DWORD> crashedThread{0};
+    std::atomic<DWORD> reportThreadId{0};
+    HANDLE reportThread = nullptr;
+    // Set by the filter when the prepared report thread is to show the report.
+    HANDLE crashEvent = nullptr;
+    // Static rather than on the stack: the crash may be a stack overflow.
+    EXCEPTION_RECORD crash{};
+    win32::FixedText text;
+    // Chosen when the report is prepared: choosing asks the system for the user's languages,
+    // which may take the heap.
+    LANGID language = 0;
+};
+
+CrashReport report;
 
 bool isLibraryModule(HMODULE module) noexcept
 {
-    return module != nullptr && module == GetModuleHandleW(kZelkLibraryFileName);
+    return module != nullptr && report.libraryFileName != nullptr && module == GetModuleHandleW(report.libraryFileName);
 }
 
 void composeReport(const EXCEPTION_RECORD& record) noexcept
 {
-    const bool libraryFailed = libraryCallUnderway || isLibraryModule(moduleAt(record.ExceptionAddress));
+    const bool libraryFailed =
+        report.libraryCallUnderway || isLibraryModule(moduleAt(record.ExceptionAddress));
     // A crash before the first press, which prepares the report: the language is chosen now.
-    if (reportLanguage == 0) {
-        reportLanguage = messages::userLanguage();
+    if (report.language == 0) {
+        report.language = messages::userLanguage();
     }
+    win32::FixedText& text = report.text;
     if (libraryFailed) {
-        messages::appendText(report, reportLanguage, IDS_CRASH_IN_LIBRARY, {kZelkLibraryFileName});
+        messages::appendText(text, report.language, IDS_CRASH_IN_LIBRARY, {report.libraryFileName});
     } else {
-        messages::appendText(report, reportLanguage, IDS_CRASH_IN_PROGRAM, {reportCaption});
+        messages::appendText(text, report.language, IDS_CRASH_IN_PROGRAM, {report.caption});
     }
-    report << L"\n\n";
-    describeException(record, reportLanguage, report);
+    text << L"\n\n";
+    describeException(record, report.language, text);
     if (libraryFailed) {
-        report << L"\n\n";
-        messages::appendText(report, reportLanguage, IDS_CRASH_CHECK_ACCOUNT);
+        text << L"\n\n";
+        messages::appendText(text, report.language, IDS_CRASH_CHECK_ACCOUNT);
     }
-    report << L"\n\n";
-    messages::appendText(report, reportLanguage, IDS_CRASH_CLOSES, {reportCaption});
+    text << L"\n\n";
+    messages::appendText(text, report.language, IDS_CRASH_CLOSES, {report.caption});
 }
 
 DWORD WINAPI showReport(void*) noexcept
 {
-    reportThreadId = GetCurrentThreadId();
-    composeReport(crash);
+    report.reportThreadId = GetCurrentThreadId();
+    composeReport(report.crash);
     // No owner: a window of another thread's would have to answer the box's messages, and Form1's
     // thread stops at its next message, or is the one that crashed.
-    MessageBoxW(nullptr, report.c_str(), reportCaption, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, report.text.c_str(), report.caption, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     return 0;
 }
 
 DWORD WINAPI waitToShowReport(void* ready) noexcept
 {
-    reportThreadId = GetCurrentThreadId();
+    report.reportThreadId = GetCurrentThreadId();
     // Made a thread that can show windows now, not at the crash.
     IsGUIThread(TRUE);
     SetEvent(ready);
-    WaitForSingleObject(crashEvent, INFINITE);
+    WaitForSingleObject(report.crashEvent, INFINITE);
     return showReport(nullptr);
 }
 
@@ -94,7 +102,7 @@ BOOL CALLBACK findVisibleWindow(HWND window, LPARAM found) noexcept
 bool reportIsOnScreen() noexcept
 {
     bool found = false;
-    EnumThreadWindows(reportThreadId, findVisibleWindow, reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(report.reportThreadId, findVisibleWindow, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
@@ -116,19 +124,19 @@ LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* exception) noexcept
 {
     const DWORD code = exception->ExceptionRecord->ExceptionCode;
     DWORD firstCrash = 0;
-    if (!crashedThread.compare_exchange_strong(firstCrash, GetCurrentThreadId())) {
+    if (!report.crashedThread.compare_exchange_strong(firstCrash, GetCurrentThreadId())) {
         // A report is on the way; where it is the report that failed, end without one.
-        if (firstCrash == GetCurrentThreadId() || reportThreadId == GetCurrentThreadId()) {
+        if (firstCrash == GetCurrentThreadId() || report.reportThreadId == GetCurrentThreadId()) {
             TerminateProcess(GetCurrentProcess(), code);
         }
         Sleep(INFINITE);
     }
     // From now on Form1's thread stops where it next comes to the program's code (see
     // stopIfCrashed): not held still from here, for it may hold a lock that the report needs.
-    crash = *exception->ExceptionRecord;
-    if (reportThread != nullptr) {
-        SetEvent(crashEvent);
-        waitForReport(reportThread);
+    report.crash = *exception->ExceptionRecord;
+    if (report.reportThread != nullptr) {
+        SetEvent(report.crashEvent);
+        waitForReport(report.reportThread);
     } else {
         // Made now, with a fresh stack: the crash may have used this thread's up.
         const HANDLE thread = CreateThread(nullptr, 0, showReport, nullptr, 0, nullptr);
@@ -146,7 +154,7 @@ LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* exception) noexcept
 
 void installCrashReport(const wchar_t* applicationName) noexcept
 {
-    reportCaption = applicationName;
+    report.caption = applicationName;
     SetUnhandledExceptionFilter(reportAndEnd);
     // After a stack overflow the system hands the exception to the filter on what is left of the
     // window thread's stack; this keeps room there. (64-bit Wine 8 ends the thread regardless.)
@@ -155,27 +163,28 @@ void installCrashReport(const wchar_t* applicationName) noexcept
     SetThreadStackGuarantee(&reserve);
 }
 
-void prepareCrashReport() noexcept
+void prepareCrashReport(const wchar_t* libraryFileName) noexcept
 {
-    if (reportThread != nullptr) {
+    report.libraryFileName = libraryFileName;
+    if (report.reportThread != nullptr) {
         return;
     }
-    reportLanguage = messages::userLanguage();
-    crashEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    report.language = messages::userLanguage();
+    report.crashEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (crashEvent == nullptr || ready == nullptr) {
+    if (report.crashEvent == nullptr || ready == nullptr) {
         return;
     }
-    reportThread = CreateThread(nullptr, 0, waitToShowReport, ready, 0, nullptr);
+    report.reportThread = CreateThread(nullptr, 0, waitToShowReport, ready, 0, nullptr);
     // A thread that is not ready in time may still be later; its event stays open for it.
-    if (reportThread == nullptr || WaitForSingleObject(ready, kMostMillisecondsToShowTheReport) == WAIT_OBJECT_0) {
+    if (report.reportThread == nullptr || WaitForSingleObject(ready, kMostMillisecondsToShowTheReport) == WAIT_OBJECT_0) {
         CloseHandle(ready);
     }
 }
 
 void stopIfCrashed() noexcept
 {
-    if (crashedThread != 0 && crashedThread != GetCurrentThreadId()) {
+    if (report.crashedThread != 0 && report.crashedThread != GetCurrentThreadId()) {
         // The program ends from the crashed thread once the report is dismissed.
         Sleep(INFINITE);
     }
@@ -188,15 +197,15 @@ void reclaimCrashReport() noexcept
 
 LibraryCallUnderway::LibraryCallUnderway() noexcept
 {
-    libraryCallUnderway = true;
+    report.libraryCallUnderway = true;
 }
 
 LibraryCallUnderway::~LibraryCallUnderway()
 {
     // A thread of the library's may have crashed during the call: no reply follows its report.
     stopIfCrashed();
-    libraryCallUnderway = false;
+    report.libraryCallUnderway = false;
     reclaimCrashReport();
 }
 
-} // namespace upload
+} // namespace crash

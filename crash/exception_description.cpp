@@ -1,11 +1,11 @@
-#include "upload/exception_description.h"
+#include "crash/exception_description.h"
 
 #include "messages/messages.h"
 
 #include <cstdint>
 #include <string_view>
 
-namespace upload {
+namespace crash {
 namespace {
 
 struct KnownException {
@@ -114,4 +114,4 @@ void describeException(const EXCEPTION_RECORD& record, LANGID language, win32::F
     messages::appendText(text, language, IDS_EXCEPTION_IN_MODULE, {name, offset.view()});
 }
 
-} // namespace upload
+} // namespace crash

@@ -1,6 +1,9 @@
 #pragma once
 
-namespace upload {
+namespace crash {
+
+// The crash report is the whole process's: installed at start, prepared before the upload library
+// loads, and consulted by the message loop and around the library's call.
 
 // Makes an exception that nothing handles, on any thread, end the program with a report to the
 // user instead of a silent exit: what failed, where, and what it means for the upload. From the
@@ -12,8 +15,9 @@ void installCrashReport(const wchar_t* applicationName) noexcept;
 
 // Readies the thread that shows the report, before the upload library is loaded: a thread made at
 // crash time would first run every library's thread-attach code, under the loader's lock, which
-// the crash may hold. Without it the report still comes, on a thread made then.
-void prepareCrashReport() noexcept;
+// the crash may hold. Without it the report still comes, on a thread made then. A crash in the
+// module of libraryFileName, which must outlive the program's run, is reported as the library's.
+void prepareCrashReport(const wchar_t* libraryFileName) noexcept;
 
 // Where a crash on another thread is being reported, stops the calling thread for good: the
 // program then takes no input, shows no reply and does not close until the report is dismissed
@@ -36,4 +40,4 @@ public:
     ~LibraryCallUnderway();
 };
 
-} // namespace upload
+} // namespace crash
