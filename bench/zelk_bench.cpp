@@ -344,11 +344,32 @@ void benchmarkMemory()
     }
 }
 
+BOOL CALLBACK addStringTable(HMODULE image, LPCWSTR type, LPWSTR name, LONG_PTR total) noexcept
+{
+    EnumResourceLanguagesW(
+        image, type, name,
+        [](HMODULE module, LPCWSTR kind, LPCWSTR block, WORD language, LONG_PTR sum) noexcept -> BOOL {
+            if (const HRSRC table = FindResourceExW(module, kind, block, language)) {
+                *reinterpret_cast<unsigned long long*>(sum) += SizeofResource(module, table);
+            }
+            return TRUE;
+        },
+        total);
+    return TRUE;
+}
+
+// The program's size, and how much of it the messages' string tables, in every language, take.
 void reportSize()
 {
     const auto program = ownFolder() / L"zelk-upload.exe";
-    std::printf("| size of zelk-upload.exe (%d-bit) | %llu bytes | | | |\n", static_cast<int>(sizeof(void*) * 8),
-                static_cast<unsigned long long>(std::filesystem::file_size(program)));
+    unsigned long long tables = 0;
+    if (const HMODULE image = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {
+        EnumResourceNamesW(image, RT_STRING, addStringTable, reinterpret_cast<LONG_PTR>(&tables));
+        FreeLibrary(image);
+    }
+    std::printf("| size of zelk-upload.exe (%d-bit) | %llu bytes | the messages' string tables: %llu bytes of it | | |\n",
+                static_cast<int>(sizeof(void*) * 8), static_cast<unsigned long long>(std::filesystem::file_size(program)),
+                tables);
 }
 
 } // namespace
