@@ -344,17 +344,17 @@ void benchmarkMemory()
     }
 }
 
+BOOL CALLBACK addStringTableOfLanguage(HMODULE image, LPCWSTR type, LPCWSTR name, WORD language, LONG_PTR total) noexcept
+{
+    if (const HRSRC table = FindResourceExW(image, type, name, language)) {
+        *reinterpret_cast<unsigned long long*>(total) += SizeofResource(image, table);
+    }
+    return TRUE;
+}
+
 BOOL CALLBACK addStringTable(HMODULE image, LPCWSTR type, LPWSTR name, LONG_PTR total) noexcept
 {
-    EnumResourceLanguagesW(
-        image, type, name,
-        [](HMODULE module, LPCWSTR kind, LPCWSTR block, WORD language, LONG_PTR sum) noexcept -> BOOL {
-            if (const HRSRC table = FindResourceExW(module, kind, block, language)) {
-                *reinterpret_cast<unsigned long long*>(sum) += SizeofResource(module, table);
-            }
-            return TRUE;
-        },
-        total);
+    EnumResourceLanguagesW(image, type, name, addStringTableOfLanguage, total);
     return TRUE;
 }
 
