@@ -1,0 +1,127 @@
+// How large a log each build sends, pasted and dropped: a measurement, not a check, so the test
+// command leaves it out. scripts/log-limits.sh runs it for each size and build and prints the
+// table that the README's limits come from.
+
+#include "tests/e2e/upload_program.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace zelk_test {
+namespace {
+
+using app::ControlId;
+using Clock = std::chrono::steady_clock;
+
+// Long enough for a press of a log of 100 MB under Wine, which takes some 20 seconds.
+constexpr auto kLongestWait = std::chrono::minutes(10);
+
+std::size_t megabytesToMeasure()
+{
+    const char* named = std::getenv("ZELK_LOG_MEGABYTES");
+    return named != nullptr ? std::stoul(named) : 100;
+}
+
+// One line of ASCII records, as a logging program that writes no line breaks exports it.
+std::string oneLineLog(std::size_t megabytes)
+{
+    const std::string record = "<CALL:5>Q7ARB <BAND:3>20M <MODE:3>SSB <QSO_DATE:8>20010503 <TIME_ON:6>122500 <EOR> ";
+    std::string log;
+    log.reserve(megabytes * 1'000'000 + record.size());
+    while (log.size() < megabytes * 1'000'000) {
+        log += record;
+    }
+    return log;
+}
+
+// Asked with a time limit: a window thread that crashed in its paint answers no sent message.
+std::optional<std::size_t> boxLength(const UploadProgram& program)
+{
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutW(program.control(ControlId::txtADIF), WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000,
+                            &length) == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(length);
+}
+
+std::string firstLine(const std::wstring& text)
+{
+    const std::wstring line = text.substr(0, text.find(L'\n'));
+    return std::string(line.begin(), line.end());
+}
+
+void report(const char* way, std::size_t megabytes, const std::string& outcome)
+{
+    std::printf("limit: %s %zu MB: %s\n", way, megabytes, outcome.c_str());
+}
+
+// What the program shows once the box holds the log, or before: a refusal or the crash report.
+std::optional<MessageBoxView> waitForTheBoxToHold(const UploadProgram& program, std::size_t length)
+{
+    std::optional<MessageBoxView> shown;
+    waitUntil([&] { return boxLength(program) == length || (shown = program.openMessageBox()) || !program.isRunning(); },
+              kLongestWait);
+    return shown;
+}
+
+// Presses, and reports what came of the press: the library's reply with the log whole, a message,
+// or the end of the program.
+void pressAndReport(const UploadProgram& program, const char* way, std::size_t megabytes, const std::string& log,
+                    std::size_t callsBefore)
+{
+    const auto pressed = Clock::now();
+    program.press();
+    std::optional<MessageBoxView> shown;
+    waitUntil([&] { return (shown = program.openMessageBox()) || !program.isRunning(); }, kLongestWait);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - pressed).count();
+    if (!shown) {
+        report(way, megabytes, program.isRunning() ? "no message within the wait" : "the program ended");
+        FAIL();
+    }
+    const auto calls = program.libraryCalls();
+    if (calls.size() == callsBefore + 1 && calls.back().fields[kAdif] == log) {
+        report(way, megabytes, "sent whole, the press took " + std::to_string(seconds) + " s");
+    } else {
+        report(way, megabytes, "at the press: " + firstLine(shown->text));
+        FAIL();
+    }
+}
+
+TEST(DISABLED_LogSizeLimit, Pasted)
+{
+    const std::size_t megabytes = megabytesToMeasure();
+    const std::string log = oneLineLog(megabytes);
+    const UploadProgram program;
+    program.setLibraryReply(std::string("OK\0", 3));
+    program.paste(ControlId::txtADIF, std::wstring(log.begin(), log.end()));
+    if (const auto shown = waitForTheBoxToHold(program, log.size())) {
+        report("pasted", megabytes, "at the paste: " + firstLine(shown->text));
+        FAIL();
+    }
+    pressAndReport(program, "pasted", megabytes, log, 0);
+}
+
+TEST(DISABLED_LogSizeLimit, Dropped)
+{
+    const std::size_t megabytes = megabytesToMeasure();
+    const std::string log = oneLineLog(megabytes);
+    const UploadProgram program;
+    const auto path = program.folder() / L"log.adi";
+    writeFile(path, log);
+    program.setLibraryReply(std::string("OK\0", 3));
+    program.dropFromInside({path});
+    if (const auto shown = waitForTheBoxToHold(program, log.size())) {
+        report("dropped", megabytes, "at the drop: " + firstLine(shown->text));
+        FAIL();
+    }
+    pressAndReport(program, "dropped", megabytes, log, 1);
+}
+
+} // namespace
+} // namespace zelk_test
