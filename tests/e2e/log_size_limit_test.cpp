@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zelk_test {
 namespace {
@@ -50,16 +51,21 @@ std::optional<std::size_t> boxLength(const UploadProgram& program)
     return static_cast<std::size_t>(length);
 }
 
-std::string firstLine(const std::wstring& text)
+std::string firstLine(std::wstring_view text)
 {
-    const std::wstring line = text.substr(0, text.find(L'\n'));
-    return std::string(line.begin(), line.end());
+    return utf8FromWide(text.substr(0, text.find(L'\n')));
 }
 
 void report(const char* way, std::size_t megabytes, const std::string& outcome)
 {
     std::printf("limit: %s %zu MB: %s\n", way, megabytes, outcome.c_str());
 }
+
+// How a log came into the box, as the report names it.
+struct Way {
+    const char* name;
+    const char* event;
+};
 
 // What the program shows once the box holds the log, or before: a refusal or the crash report.
 std::optional<MessageBoxView> waitForTheBoxToHold(const UploadProgram& program, std::size_t length)
@@ -70,25 +76,29 @@ std::optional<MessageBoxView> waitForTheBoxToHold(const UploadProgram& program, 
     return shown;
 }
 
-// Presses, and reports what came of the press: the library's reply with the log whole, a message,
-// or the end of the program.
-void pressAndReport(const UploadProgram& program, const char* way, std::size_t megabytes, const std::string& log,
+// Waits for the box to hold the log, presses, and reports what came of it: the library's reply
+// with the log whole, a message at the way in or at the press, or the end of the program.
+void pressAndReport(const UploadProgram& program, Way way, std::size_t megabytes, const std::string& log,
                     std::size_t callsBefore)
 {
+    if (const auto shown = waitForTheBoxToHold(program, log.size())) {
+        report(way.name, megabytes, std::string("at the ") + way.event + ": " + firstLine(shown->text));
+        FAIL();
+    }
     const auto pressed = Clock::now();
     program.press();
     std::optional<MessageBoxView> shown;
     waitUntil([&] { return (shown = program.openMessageBox()) || !program.isRunning(); }, kLongestWait);
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - pressed).count();
     if (!shown) {
-        report(way, megabytes, program.isRunning() ? "no message within the wait" : "the program ended");
+        report(way.name, megabytes, program.isRunning() ? "no message within the wait" : "the program ended");
         FAIL();
     }
     const auto calls = program.libraryCalls();
     if (calls.size() == callsBefore + 1 && calls.back().fields[kAdif] == log) {
-        report(way, megabytes, "sent whole, the press took " + std::to_string(seconds) + " s");
+        report(way.name, megabytes, "sent whole, the press took " + std::to_string(seconds) + " s");
     } else {
-        report(way, megabytes, "at the press: " + firstLine(shown->text));
+        report(way.name, megabytes, "at the press: " + firstLine(shown->text));
         FAIL();
     }
 }
@@ -100,11 +110,7 @@ TEST(DISABLED_LogSizeLimit, Pasted)
     const UploadProgram program;
     program.setLibraryReply(std::string("OK\0", 3));
     program.paste(ControlId::txtADIF, std::wstring(log.begin(), log.end()));
-    if (const auto shown = waitForTheBoxToHold(program, log.size())) {
-        report("pasted", megabytes, "at the paste: " + firstLine(shown->text));
-        FAIL();
-    }
-    pressAndReport(program, "pasted", megabytes, log, 0);
+    pressAndReport(program, {"pasted", "paste"}, megabytes, log, 0);
 }
 
 TEST(DISABLED_LogSizeLimit, Dropped)
@@ -116,11 +122,7 @@ TEST(DISABLED_LogSizeLimit, Dropped)
     writeFile(path, log);
     program.setLibraryReply(std::string("OK\0", 3));
     program.dropFromInside({path});
-    if (const auto shown = waitForTheBoxToHold(program, log.size())) {
-        report("dropped", megabytes, "at the drop: " + firstLine(shown->text));
-        FAIL();
-    }
-    pressAndReport(program, "dropped", megabytes, log, 1);
+    pressAndReport(program, {"dropped", "drop"}, megabytes, log, 1);
 }
 
 } // namespace
