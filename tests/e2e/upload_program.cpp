@@ -169,9 +169,24 @@ UploadProgram::UploadProgram(ProgramSetup setup)
     desktop_ = setup.desktop;
     startup.lpDesktop = desktop_.empty() ? nullptr : desktop_.data();
     std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        workingFolder.c_str(), &startup, &process_)) {
-        throw std::runtime_error("the program does not start: error " + std::to_string(GetLastError()));
+    // Wine now and then fails to start a process, with ERROR_INTERNAL_ERROR: seen once in three runs
+    // of the whole test command. A program that cannot start for a reason of its own fails every
+    // time, so another try hides nothing.
+    constexpr int kStartTries = 3;
+    DWORD startError = ERROR_SUCCESS;
+    for (int tryNumber = 0; tryNumber < kStartTries; ++tryNumber) {
+        if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                           workingFolder.c_str(), &startup, &process_)) {
+            startError = ERROR_SUCCESS;
+            break;
+        }
+        startError = GetLastError();
+        if (startError != ERROR_INTERNAL_ERROR) {
+            break;
+        }
+    }
+    if (startError != ERROR_SUCCESS) {
+        throw std::runtime_error("the program does not start: error " + std::to_string(startError));
     }
     processHandle_.reset(process_.hProcess);
     threadHandle_.reset(process_.hThread);
