@@ -25,6 +25,27 @@ while [ $# -gt 0 ]; do
 done
 
 zelk_tree_is_committed || { echo "release: the tree has uncommitted changes; the release is the last commit" >&2; exit 2; }
+
+# The release replaces the folder that it goes to: only one that a release made, or an empty one,
+# never a folder that holds anything else.
+release="${ZELK_RELEASE_DIR:-$ZELK_ROOT/build/release}"
+zelk_is_release_folder() {
+  local entry
+  [ -d "$1" ] || return 1
+  [ -z "$(ls -A "$1")" ] && return 0
+  [ -f "$1/BUILDINFO" ] && [ -f "$1/SHA256SUMS" ] || return 1
+  for entry in "$1"/* "$1"/.[!.]*; do
+    [ -e "$entry" ] || continue
+    case "$(basename "$entry")" in
+      BUILDINFO | SHA256SUMS | zelk-upload-*.zip | zelk-upload-*.msi | manifests) ;;
+      *) return 1 ;;
+    esac
+  done
+}
+if [ -e "$release" ] && ! zelk_is_release_folder "$release"; then
+  echo "release: $release holds what no release made; name an empty or a new folder in ZELK_RELEASE_DIR" >&2
+  exit 2
+fi
 if zelk_signing_configured; then
   zelk_check_signing_key || exit 1
 else
@@ -77,7 +98,6 @@ else
 fi
 (cd "$first" && zelk_build_information) > "$staged/BUILDINFO"
 
-release="${ZELK_RELEASE_DIR:-$ZELK_ROOT/build/release}"
 rm -rf "$release"
 mkdir -p "$(dirname "$release")"
 mv "$staged" "$release"

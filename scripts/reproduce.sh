@@ -37,13 +37,23 @@ second="$second_root/rebuilt-zelk-upload"
 git clone -q "$ZELK_ROOT" "$second"
 
 different=()
+compared=()
 compare() { # shipped rebuilt label
+  compared+=("$3")
   if cmp -s "$1" "$2"; then
     echo "  same:      $3"
   else
     echo "  DIFFERENT: $3"
     different+=("$3")
   fi
+}
+# The name of the one package of a build that the folder holds, by its pattern; empty if none.
+shipped_package() { # folder pattern
+  (cd "$1" && ls $2 2>/dev/null || true)
+}
+missing() { # label
+  echo "  MISSING:   $1"
+  different+=("$1 missing")
 }
 
 for preset in "$@"; do
@@ -59,8 +69,13 @@ for preset in "$@"; do
     shipped_folder="$release"
   fi
   bits=${preset%%-*}
-  zip=$(cd "$shipped_folder" && ls zelk-upload-*-"$bits".zip)
-  msi=$(cd "$shipped_folder" && ls zelk-upload-*-"$bits".msi 2>/dev/null || true)
+  zip=$(shipped_package "$shipped_folder" "zelk-upload-*-$bits.zip")
+  msi=$(shipped_package "$shipped_folder" "zelk-upload-*-$bits.msi")
+  [ -n "$msi" ] || missing "$preset: the MSI in $shipped_folder"
+  if [ -z "$zip" ]; then
+    missing "$preset: the zip in $shipped_folder"
+    continue
+  fi
   if [ -n "$release" ]; then
     shipped_program="$second_root/shipped-$bits.exe"
     python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("zelk-upload.exe"))' \
@@ -89,8 +104,11 @@ for preset in "$@"; do
   [ -n "$release" ] || compare "$shipped_folder/SHA256SUMS" "$rebuilt/package/SHA256SUMS" "$preset: SHA256SUMS"
 done
 
-if [ ${#different[@]} -eq 0 ]; then
-  echo "reproducible"
+if [ ${#compared[@]} -eq 0 ]; then
+  echo "not reproducible: nothing was compared"
+  exit 1
+elif [ ${#different[@]} -eq 0 ]; then
+  echo "reproducible: ${#compared[@]} files the same"
 else
   echo "not reproducible: ${different[*]}"
   exit 1

@@ -51,5 +51,11 @@ command -v x11vnc >/dev/null || {
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends x11vnc </dev/null
 }
-echo "run: Form1 stays open; connect a VNC viewer to localhost:5900 (Ctrl+C here ends it)"
-x11vnc -display "$DISPLAY" -localhost -nopw -forever -quiet -rfbport 5900
+# Every local user can reach the loopback port: a password, which only this user can read, keeps
+# them from typing into Form1, its password box included.
+vnc_folder=$(mktemp -d "${TMPDIR:-/tmp}/zelk-vnc.XXXXXX")
+trap 'rm -rf "$vnc_folder"; zelk_stop_wine' EXIT
+vnc_password=$(head -c 12 /dev/urandom | base64 | tr -d '/+=' | cut -c 1-8)
+(umask 077 && x11vnc -storepasswd "$vnc_password" "$vnc_folder/passwd" >/dev/null 2>&1)
+echo "run: Form1 stays open; connect a VNC viewer to localhost:5900 with the password $vnc_password (Ctrl+C here ends it)"
+x11vnc -display "$DISPLAY" -localhost -rfbauth "$vnc_folder/passwd" -forever -quiet -rfbport 5900

@@ -25,21 +25,30 @@ zelk_sign() {
   local args=(sign -pkcs12 "$ZELK_SIGNING_PKCS12" -readpass "$ZELK_SIGNING_PASSWORD_FILE" -h sha256
     -n "Zelk Upload")
   [ -z "${ZELK_TIMESTAMP_URL:-}" ] || args+=(-ts "$ZELK_TIMESTAMP_URL")
+  local output
   rm -f "$2"
-  if ! osslsigncode "${args[@]}" -in "$1" -out "$2" >/dev/null 2>&1; then
+  # The password is in a file: what osslsigncode says holds none of it.
+  if ! output=$(osslsigncode "${args[@]}" -in "$1" -out "$2" 2>&1); then
     rm -f "$2"
-    echo "release: signing $(basename "$1") failed" >&2
+    echo "release: signing $(basename "$1") failed; osslsigncode says:" >&2
+    printf '%s\n' "$output" | sed 's/^/  /' >&2
     return 1
   fi
 }
 
+# osslsigncode writes only to a file that does not exist yet: a name in a folder of one's own,
+# which no other user can make a file in first.
+zelk_signature_folder() {
+  mktemp -d "${TMPDIR:-/tmp}/zelk-signature.XXXXXX"
+}
+
 # zelk_is_signed FILE
 zelk_is_signed() {
-  local signature status
-  signature=$(mktemp -u)
-  osslsigncode extract-signature -in "$1" -out "$signature" >/dev/null 2>&1
+  local folder status
+  folder=$(zelk_signature_folder)
+  osslsigncode extract-signature -in "$1" -out "$folder/signature" >/dev/null 2>&1
   status=$?
-  rm -f "$signature"
+  rm -rf "$folder"
   return $status
 }
 
@@ -47,12 +56,16 @@ zelk_is_signed() {
 # which is SIGNED byte for byte where UNSIGNED is the same build. Whether the signature's chain
 # is trusted here is not asked (osslsigncode then fails, but writes OUT): the bytes tell.
 zelk_attach_signature() {
-  local signature
-  signature=$(mktemp -u)
+  local folder output
+  folder=$(zelk_signature_folder)
   rm -f "$3"
-  if osslsigncode extract-signature -in "$1" -out "$signature" >/dev/null 2>&1; then
-    osslsigncode attach-signature -sigin "$signature" -in "$2" -out "$3" >/dev/null 2>&1 || true
+  if output=$(osslsigncode extract-signature -in "$1" -out "$folder/signature" 2>&1); then
+    # Fails where the chain is not trusted here, after writing OUT: its bytes tell, not this.
+    osslsigncode attach-signature -sigin "$folder/signature" -in "$2" -out "$3" >/dev/null 2>&1 || true
+  else
+    echo "reproduce: the signature of $(basename "$1") cannot be taken out; osslsigncode says:" >&2
+    printf '%s\n' "$output" | sed 's/^/  /' >&2
   fi
-  rm -f "$signature"
+  rm -rf "$folder"
   [ -s "$3" ]
 }

@@ -23,6 +23,8 @@ openssl pkcs12 -export -inkey "$work/key.pem" -in "$work/certificate.pem" -out "
   -passout "file:$work/password"
 password=$(cat "$work/password")
 export ZELK_SIGNING_PKCS12="$work/signer.p12"
+# A throwaway certificate's signatures must not reach a real time-stamp server.
+unset ZELK_TIMESTAMP_URL
 
 echo "release test: a wrong password"
 echo "not the password" > "$work/wrong-password"

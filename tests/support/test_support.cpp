@@ -50,13 +50,21 @@ DWORD exitCodeOfRun(std::wstring commandLine, std::chrono::milliseconds timeout)
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                         &process)) {
-        return GetLastError();
+        throw std::runtime_error("the program does not start: error " + std::to_string(GetLastError()) + ": " +
+                                 utf8FromWide(commandLine));
     }
     const win32::UniqueKernelHandle thread(process.hThread);
     const win32::UniqueKernelHandle running(process.hProcess);
-    WaitForSingleObject(running.get(), static_cast<DWORD>(timeout.count()));
-    DWORD exitCode = STILL_ACTIVE;
-    GetExitCodeProcess(running.get(), &exitCode);
+    if (WaitForSingleObject(running.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
+        // Left running, it would hold what the next test needs.
+        TerminateProcess(running.get(), 1);
+        WaitForSingleObject(running.get(), 5000);
+        throw std::runtime_error("the program did not end in time, and was ended: " + utf8FromWide(commandLine));
+    }
+    DWORD exitCode = 0;
+    if (!GetExitCodeProcess(running.get(), &exitCode)) {
+        throw std::runtime_error("the program's exit code cannot be read: error " + std::to_string(GetLastError()));
+    }
     return exitCode;
 }
 

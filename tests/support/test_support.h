@@ -34,8 +34,9 @@ private:
     std::filesystem::path path_;
 };
 
-// Runs the command line (its program first, quoted if need be) to its end: its exit code;
-// STILL_ACTIVE if it still runs after the timeout, or the system's error if it did not start.
+// Runs the command line (its program first, quoted if need be) to its end: its exit code. Throws
+// std::runtime_error, saying which, where it does not start, or does not end within the timeout;
+// it is ended then.
 DWORD exitCodeOfRun(std::wstring commandLine, std::chrono::milliseconds timeout);
 
 // The environment variable's value; none if it is not set.
