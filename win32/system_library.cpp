@@ -38,7 +38,9 @@ HMODULE loadSystemLibrary(const wchar_t* fileName) noexcept
     }
     path[folderLength] = L'\\';
     std::wmemcpy(path + folderLength + 1, fileName, nameLength + 1);
-    return LoadLibraryExW(path, nullptr, 0);
+    // With a full path, the altered search order looks for the library's own dependencies in its
+    // folder first, the system folder, before the program's folder and PATH.
+    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 } // namespace win32

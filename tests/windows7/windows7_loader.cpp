@@ -51,10 +51,39 @@ bool namesShcore(const wchar_t* fileName) noexcept
     return _wcsicmp(name, L"shcore.dll") == 0 || _wcsicmp(name, L"shcore") == 0;
 }
 
+// Each call, as "flags name" in UTF-8, to the file that ZELK_WINDOWS7_LOADER_RECORD names, if
+// set: what the program asked the loader for, which the tests check.
+void record(const wchar_t* fileName, DWORD flags) noexcept
+{
+    wchar_t path[MAX_PATH]{};
+    if (fileName == nullptr || GetEnvironmentVariableW(L"ZELK_WINDOWS7_LOADER_RECORD", path, MAX_PATH) == 0) {
+        return;
+    }
+    const HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    char line[4 * MAX_PATH + 32]{};
+    int length = 0;
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        line[length++] = "0123456789abcdef"[(flags >> shift) & 0xF];
+    }
+    line[length++] = ' ';
+    const int name = WideCharToMultiByte(CP_UTF8, 0, fileName, -1, line + length,
+                                         static_cast<int>(sizeof line) - length - 2, nullptr, nullptr);
+    length += name > 0 ? name - 1 : 0;
+    line[length++] = '\n';
+    DWORD written = 0;
+    WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+    CloseHandle(file);
+}
+
 } // namespace
 
 extern "C" HMODULE WINAPI windows7LoadLibraryExW(const wchar_t* fileName, HANDLE file, DWORD flags)
 {
+    record(fileName, flags);
     if ((flags & ~kWindows7Flags) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
