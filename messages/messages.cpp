@@ -49,15 +49,15 @@ const wchar_t* textWithoutHeap(std::initializer_list<Paragraph> paragraphs) noex
     return text.c_str();
 }
 
-std::wstring systemText(DWORD error)
+std::wstring systemText(DWORD error, std::wstring_view subject)
 {
-    std::wstring system = win32::errorText(error);
+    std::wstring system = win32::errorText(error, subject);
     return system.empty() ? text(IDS_UNKNOWN_ERROR) : system;
 }
 
-std::wstring systemError(DWORD error)
+std::wstring systemError(DWORD error, std::wstring_view subject)
 {
-    return text(IDS_SYSTEM_ERROR, {systemText(error), win32::errorCode(error)});
+    return text(IDS_SYSTEM_ERROR, {systemText(error, subject), win32::errorCode(error)});
 }
 
 } // namespace messages

@@ -36,11 +36,12 @@ inline const wchar_t* textWithoutHeap(UINT id) noexcept
     return textWithoutHeap({Paragraph{id}});
 }
 
-// The system's own text for an error, or that the error is unknown.
-std::wstring systemText(DWORD error);
+// The system's own text for an error, or that the error is unknown; subject, a file's name say,
+// fills the text's inserts (see win32::errorText).
+std::wstring systemText(DWORD error, std::wstring_view subject = {});
 
 // The system's own text for an error and its code: "... (error 126)", or for an HRESULT
 // "(error 0x80010106)".
-std::wstring systemError(DWORD error);
+std::wstring systemError(DWORD error, std::wstring_view subject = {});
 
 } // namespace messages

@@ -110,7 +110,7 @@ std::wstring exchangeWithLibrary(const UploadForm& form, ZelkLibrary& library)
 
 std::wstring describe(const SendFailure& failure)
 {
-    std::wstring text = failure.summary() + L"\n\n" + messages::systemError(failure.error());
+    std::wstring text = failure.summary() + L"\n\n" + messages::systemError(failure.error(), failure.subject());
     if (!failure.advice().empty()) {
         text += L"\n\n" + failure.advice();
     }

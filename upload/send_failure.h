@@ -13,9 +13,10 @@ namespace upload {
 class SendFailure : public std::exception {
 public:
     // summary says what failed, error is the system's code for why, and advice, which may be
-    // empty, what the user can do about it.
-    SendFailure(std::wstring summary, DWORD error, std::wstring advice = {})
-        : summary_(std::move(summary)), error_(error), advice_(std::move(advice))
+    // empty, what the user can do about it. subject, which may be empty, is the file that the
+    // error is about, which the system's text for it may name.
+    SendFailure(std::wstring summary, DWORD error, std::wstring advice = {}, std::wstring subject = {})
+        : summary_(std::move(summary)), error_(error), advice_(std::move(advice)), subject_(std::move(subject))
     {
     }
 
@@ -23,11 +24,13 @@ public:
     [[nodiscard]] const std::wstring& summary() const noexcept { return summary_; }
     [[nodiscard]] DWORD error() const noexcept { return error_; }
     [[nodiscard]] const std::wstring& advice() const noexcept { return advice_; }
+    [[nodiscard]] const std::wstring& subject() const noexcept { return subject_; }
 
 private:
     std::wstring summary_;
     DWORD error_;
     std::wstring advice_;
+    std::wstring subject_;
 };
 
 // The failure of a step that the system has just refused: message `summary` in the user's

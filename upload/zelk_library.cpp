@@ -99,11 +99,13 @@ SendZelkEntry ZelkLibrary::entry()
     keepCurrentFolderOutOfLibrarySearch();
     crash::prepareCrashReport(kZelkLibraryFileName);
     win32::UniqueModule module(LoadLibraryW(fileName_.c_str()));
+    // Read before the crash report is reclaimed, which may change it.
+    const DWORD loadError = module ? ERROR_SUCCESS : GetLastError();
     // The library's start-up code may have set a crash filter of its own.
     crash::reclaimCrashReport();
     if (!module) {
-        const DWORD error = GetLastError();
-        throw SendFailure(messages::text(IDS_LIBRARY_NOT_LOADED, {fileName_}), error, loadAdvice(fileName_, error));
+        throw SendFailure(messages::text(IDS_LIBRARY_NOT_LOADED, {fileName_}), loadError,
+                          loadAdvice(fileName_, loadError), fileName_);
     }
     const SendZelkEntry sendZelk = findEntry(module.get());
     if (sendZelk == nullptr) {

@@ -11,13 +11,37 @@ struct LocalFreer {
     void operator()(wchar_t* text) const noexcept { LocalFree(text); }
 };
 
+// Each insert, %1 to %99 with its format (%1!s!) if any, replaced by the subject.
+std::wstring filledIn(const std::wstring& text, std::wstring_view subject)
+{
+    std::wstring filled;
+    filled.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool insert = text[at] == L'%' && at + 1 < text.size() && text[at + 1] >= L'1' && text[at + 1] <= L'9';
+        if (!insert) {
+            filled += text[at];
+            continue;
+        }
+        ++at;
+        while (at + 1 < text.size() && text[at + 1] >= L'0' && text[at + 1] <= L'9') {
+            ++at;
+        }
+        if (at + 1 < text.size() && text[at + 1] == L'!') {
+            const std::size_t formatEnd = text.find(L'!', at + 2);
+            at = formatEnd == std::wstring::npos ? at : formatEnd;
+        }
+        filled += subject;
+    }
+    return filled;
+}
+
 } // namespace
 
-std::wstring errorText(DWORD error)
+std::wstring errorText(DWORD error, std::wstring_view subject)
 {
     wchar_t* buffer = nullptr;
-    // FORMAT_MESSAGE_IGNORE_INSERTS: texts such as "%1 is not a valid Win32 application." carry
-    // inserts that we have no values for.
+    // FORMAT_MESSAGE_IGNORE_INSERTS: the inserts are filled in below, where an insert that the
+    // system's text has and the subject does not cannot read past what was given.
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
@@ -25,7 +49,7 @@ std::wstring errorText(DWORD error)
     if (length == 0) {
         return {};
     }
-    std::wstring text(buffer, length);
+    std::wstring text = filledIn(std::wstring(buffer, length), subject.empty() ? std::wstring_view(L"\u2026") : subject);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
         text.pop_back();
     }

@@ -19,7 +19,20 @@ struct FailureCase {
     std::vector<std::wstring> messageParts;
     // Written beside the program as zelk.DLL instead, if set.
     std::optional<std::string> fileContents = std::nullopt;
+    // What the line of the system's own text names, where that text is about a file.
+    std::wstring systemTextNames = {};
 };
+
+// The line of the message that ends in the error's code: the system's own text for it.
+std::wstring systemTextLine(const std::wstring& text)
+{
+    const std::size_t code = text.find(L"(error ");
+    if (code == std::wstring::npos) {
+        return {};
+    }
+    const std::size_t start = text.rfind(L'\n', code);
+    return text.substr(start == std::wstring::npos ? 0 : start + 1, code - (start == std::wstring::npos ? 0 : start + 1));
+}
 
 constexpr bool kIs32BitBuild = sizeof(void*) == 4;
 
@@ -54,6 +67,9 @@ TEST_P(LibraryFailureTest, ExplainsTheFailureKeepsTheTextsAndTriesAgainAtTheNext
                                                                << "\" should say " << testing::PrintToString(part);
         }
         EXPECT_EQ(box.text.find(L"Secret-42"), std::wstring::npos);
+        EXPECT_EQ(box.text.find(L"%1"), std::wstring::npos) << "an insert of the system's text reaches the user";
+        EXPECT_NE(systemTextLine(box.text).find(GetParam().systemTextNames), std::wstring::npos)
+            << testing::PrintToString(systemTextLine(box.text));
         ASSERT_TRUE(program.isRunning());
     }
     EXPECT_EQ(program.text(ControlId::txtADIF), L"<CALL:4>Q1AB <EOR>");
@@ -78,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"OtherBitness", ZELK_OTHER_BITNESS_LIBRARY,
                     {L"zelk.DLL could not be loaded", L"(error 193)",
                      kIs32BitBuild ? L"use the 64-bit build of this program (win64)"
-                                   : L"use the 32-bit build of this program (win32)"}},
+                                   : L"use the 32-bit build of this program (win32)"},
+                    std::nullopt, L"zelk.DLL"},
         FailureCase{"TextFile", {}, {L"zelk.DLL could not be loaded", L"is not a"}, "This is not a library.\r\n"},
         FailureCase{"EmptyFile", {}, {L"zelk.DLL could not be loaded"}, ""}),
     [](const auto& test) { return std::string(test.param.name); });
