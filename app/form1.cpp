@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "app/log_file.h"
+#include "app/log_refusal.h"
 #include "app/version.h"
 #include "messages/messages.h"
 #include "crash/crash_report.h"
@@ -221,8 +222,7 @@ void Form1::createControls(UINT dpi)
     }
     // Common Controls 6 masks with a dot; the window shows asterisks.
     SendMessageW(control(ControlId::txtPassword), EM_SETPASSWORDCHAR, L'*', 0);
-    pasteWhole(control(ControlId::txtADIF), *this);
-    showUndoneLogsFromTheStart(control(ControlId::txtADIF));
+    extendLogBox(control(ControlId::txtADIF), *this);
     focusedControl_ = control(ControlId::txtADIF);
 }
 
@@ -321,6 +321,20 @@ void Form1::pastedFilesNotRead(DWORD error) noexcept
     showFilesNotRead(error);
 }
 
+void Form1::pastedTextTooLong(std::size_t characters) noexcept
+{
+    try {
+        showMessage(textTooLongRefusal(characters).c_str(), upload::MessageKind::Failure);
+    } catch (const std::bad_alloc&) {
+        noMemoryForPaste();
+    }
+}
+
+void Form1::noMemoryForPaste() noexcept
+{
+    showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG), upload::MessageKind::Failure);
+}
+
 void Form1::showFilesNotRead(DWORD error) noexcept
 {
     if (error == ERROR_NOT_ENOUGH_MEMORY) {
@@ -345,6 +359,16 @@ void Form1::openDroppedText(const std::wstring& text) noexcept
     openLater([&] { return DroppedLog(text); });
 }
 
+void Form1::refuseDrop(const std::wstring& message) noexcept
+{
+    openLater([&] { return DroppedLog(DropRefused{message}); });
+}
+
+void Form1::noMemoryForDrop() noexcept
+{
+    openLater([] { return DroppedLog(NoMemoryForDrop{}); });
+}
+
 template <typename Copy>
 void Form1::openLater(const Copy& copy) noexcept
 {
@@ -365,6 +389,10 @@ void Form1::onOpenDroppedLog() noexcept
         // The edit's taking a text of some megabytes holds the window's thread for seconds.
         const win32::WaitCursor waitCursor;
         replaceLogText(control(ControlId::txtADIF), *text);
+    } else if (const auto* refused = std::get_if<DropRefused>(&dropped)) {
+        showMessage(refused->message.c_str(), upload::MessageKind::Failure);
+    } else if (std::holds_alternative<NoMemoryForDrop>(dropped)) {
+        showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROP), upload::MessageKind::Failure);
     }
 }
 

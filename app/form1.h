@@ -2,7 +2,7 @@
 
 #include "app/form1_controls.h"
 #include "app/log_drop_target.h"
-#include "app/whole_paste.h"
+#include "app/log_box.h"
 #include "upload/send_command.h"
 #include "upload/zelk_library.h"
 #include "win32/dpi.h"
@@ -22,7 +22,7 @@
 namespace app {
 
 // The program's one window: three boxes, their labels, and the button that sends them.
-class Form1 final : public upload::UploadForm, private PastedFilesTarget, private DroppedLogReceiver {
+class Form1 final : public upload::UploadForm, private PasteTarget, private DroppedLogReceiver {
 public:
     // Creates the window and its controls, hidden, laid out with the dpi functions given;
     // throws std::system_error if it cannot.
@@ -56,10 +56,14 @@ private:
     void onDropFiles(HDROP drop) noexcept;
     void openPastedFiles(const std::vector<std::wstring>& paths) noexcept override;
     void pastedFilesNotRead(DWORD error) noexcept override;
+    void pastedTextTooLong(std::size_t characters) noexcept override;
+    void noMemoryForPaste() noexcept override;
     // Tells the user that the system could not say which files a drop or a paste named.
     void showFilesNotRead(DWORD error) noexcept;
     void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept override;
     void openDroppedText(const std::wstring& text) noexcept override;
+    void refuseDrop(const std::wstring& message) noexcept override;
+    void noMemoryForDrop() noexcept override;
     // Keeps what copy makes of a drop and opens it once the drop has returned.
     template <typename Copy>
     void openLater(const Copy& copy) noexcept;
@@ -78,8 +82,14 @@ private:
     // A close asked for during a press, carried out once it is over.
     bool closeRequested_ = false;
     upload::ZelkLibrary zelkLibrary_;
-    // The files or the text of the last OLE drop, until they are opened.
-    using DroppedLog = std::variant<std::monostate, std::vector<std::wstring>, std::wstring>;
+    // What the last OLE drop brought, until it is opened: its files or its text, or why nothing was
+    // taken of it.
+    struct DropRefused {
+        std::wstring message;
+    };
+    struct NoMemoryForDrop {};
+    using DroppedLog =
+        std::variant<std::monostate, std::vector<std::wstring>, std::wstring, DropRefused, NoMemoryForDrop>;
     DroppedLog droppedLog_;
     // Revoked when the window is destroyed, and in any case before the window's owner lets go.
     std::optional<DropTargetRegistration> dropTarget_;

@@ -1,13 +1,16 @@
 #include "app/log_drop_target.h"
 
+#include "app/log_limit.h"
+#include "app/log_refusal.h"
 #include "win32/dropped_files.h"
 #include "win32/exported_function.h"
 #include "win32/global_memory.h"
 
 #include <ole2.h>
 
-#include <exception>
 #include <new>
+#include <optional>
+#include <system_error>
 
 namespace app {
 namespace {
@@ -29,7 +32,11 @@ public:
     Medium(IDataObject* data, CLIPFORMAT format) noexcept
     {
         FORMATETC wanted = formatOf(format);
-        got_ = SUCCEEDED(data->GetData(&wanted, &medium_)) && medium_.tymed == TYMED_HGLOBAL;
+        result_ = data->GetData(&wanted, &medium_);
+        got_ = SUCCEEDED(result_);
+        if (got_ && medium_.tymed != TYMED_HGLOBAL) {
+            result_ = DV_E_TYMED;
+        }
     }
     Medium(const Medium&) = delete;
     Medium& operator=(const Medium&) = delete;
@@ -41,10 +48,13 @@ public:
             releaseStgMedium(&medium_);
         }
     }
-    [[nodiscard]] HGLOBAL memory() const noexcept { return got_ ? medium_.hGlobal : nullptr; }
+    [[nodiscard]] HGLOBAL memory() const noexcept { return got_ && SUCCEEDED(result_) ? medium_.hGlobal : nullptr; }
+    // Why there is no memory: the source's answer.
+    [[nodiscard]] HRESULT result() const noexcept { return result_; }
 
 private:
     STGMEDIUM medium_{};
+    HRESULT result_ = E_UNEXPECTED;
     bool got_ = false;
 };
 
@@ -124,30 +134,59 @@ HRESULT LogDropTarget::Drop(IDataObject* data, DWORD, POINTL, DWORD* effect)
     const Offer offer = offerOf(data);
     offer_ = Offer::Nothing;
     *effect = effectFor(offer, *effect);
-    if (*effect != DROPEFFECT_NONE) {
-        take(data, offer);
+    if (*effect != DROPEFFECT_NONE && !take(data, offer)) {
+        *effect = DROPEFFECT_NONE;
     }
     return S_OK;
 }
 
-void LogDropTarget::take(IDataObject* data, Offer offer) noexcept
+bool LogDropTarget::take(IDataObject* data, Offer offer) noexcept
 {
+    const bool files = offer == Offer::Files;
     try {
-        if (offer == Offer::Files) {
-            const Medium files(data, CF_HDROP);
-            std::vector<std::wstring> paths;
-            if (files.memory() != nullptr) {
-                paths = win32::droppedFilePaths(static_cast<HDROP>(files.memory()));
-            }
-            receiver_.openDroppedFiles(paths);
-        } else {
-            const bool wide = offer == Offer::Text;
-            const Medium text(data, wide ? CF_UNICODETEXT : CF_TEXT);
-            receiver_.openDroppedText(win32::globalText(text.memory(), wide));
+        const Medium medium(data, files ? CF_HDROP : offer == Offer::Text ? CF_UNICODETEXT : CF_TEXT);
+        if (medium.memory() == nullptr) {
+            receiver_.refuseDrop(dropNotReadRefusal(files, static_cast<DWORD>(medium.result())));
+            return false;
         }
-    } catch (const std::exception&) {
-        // The shell's functions or the memory for the paths could not be had: nothing is taken.
+        if (!files) {
+            return takeText(medium.memory(), offer == Offer::Text);
+        }
+        receiver_.openDroppedFiles(win32::droppedFilePaths(static_cast<HDROP>(medium.memory())));
+        return true;
+    } catch (const std::system_error& error) {
+        // The shell's functions could not be had.
+        try {
+            receiver_.refuseDrop(dropNotReadRefusal(files, static_cast<DWORD>(error.code().value())));
+        } catch (const std::bad_alloc&) {
+            receiver_.noMemoryForDrop();
+        }
+    } catch (const std::bad_alloc&) {
+        receiver_.noMemoryForDrop();
     }
+    return false;
+}
+
+bool LogDropTarget::takeText(HGLOBAL memory, bool wide)
+{
+    // Measured before it is copied: a text of hundreds of megabytes is refused without taking
+    // that much memory.
+    const std::optional<std::size_t> measured = win32::globalTextLength(memory, wide);
+    if (!measured) {
+        receiver_.refuseDrop(dropNotReadRefusal(false, GetLastError()));
+        return false;
+    }
+    const std::size_t length = *measured;
+    if (length == 0) {
+        receiver_.refuseDrop(emptyTextRefusal());
+        return false;
+    }
+    if (length > mostCharacters_) {
+        receiver_.refuseDrop(textTooLongRefusal(length));
+        return false;
+    }
+    receiver_.openDroppedText(win32::globalText(memory, wide));
+    return true;
 }
 
 DropTargetRegistration::DropTargetRegistration(HWND window, DroppedLogReceiver& receiver) noexcept : window_(window)
@@ -157,7 +196,7 @@ DropTargetRegistration::DropTargetRegistration(HWND window, DroppedLogReceiver& 
     if (oleInitialize == nullptr || registerDragDrop == nullptr || FAILED(oleInitialize(nullptr))) {
         return;
     }
-    auto* target = new (std::nothrow) LogDropTarget(window, receiver);
+    auto* target = new (std::nothrow) LogDropTarget(window, receiver, kMostLogCharacters);
     if (target == nullptr) {
         return;
     }

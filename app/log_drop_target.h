@@ -4,6 +4,7 @@
 
 #include <oleidl.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ class DroppedLogReceiver {
 public:
     virtual void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept = 0;
     virtual void openDroppedText(const std::wstring& text) noexcept = 0;
+    // Nothing was taken of the drop; the message says why. Shown once the drop has returned.
+    virtual void refuseDrop(const std::wstring& message) noexcept = 0;
+    // There was not enough memory to take the drop, nor to say more.
+    virtual void noMemoryForDrop() noexcept = 0;
 
 protected:
     DroppedLogReceiver() = default;
@@ -25,11 +30,16 @@ protected:
 // Form1's OLE drop target, the way file managers, browsers and editors drag: it takes files
 // (CF_HDROP) or a text (CF_UNICODETEXT, else CF_TEXT in the system's ANSI code page), files
 // where the data holds both, as a copy where the source allows one, and nothing while the window
-// is disabled by a message box or a press. It keeps no reference to the data past Drop.
+// is disabled by a message box or a press. A text that is empty, or would make a log longer than
+// mostCharacters, or data that the source does not hand over, is refused: the source hears that
+// nothing was taken. It keeps no reference to the data past Drop.
 class LogDropTarget final : public IDropTarget {
 public:
     // The window and the receiver must outlive the target's registration.
-    LogDropTarget(HWND window, DroppedLogReceiver& receiver) noexcept : window_(window), receiver_(receiver) {}
+    LogDropTarget(HWND window, DroppedLogReceiver& receiver, std::size_t mostCharacters) noexcept
+        : window_(window), receiver_(receiver), mostCharacters_(mostCharacters)
+    {
+    }
     LogDropTarget(const LogDropTarget&) = delete;
     LogDropTarget& operator=(const LogDropTarget&) = delete;
 
@@ -49,10 +59,13 @@ private:
     [[nodiscard]] Offer offerOf(IDataObject* data) const noexcept;
     // What the drop would do, of the effects that the drag's source allows.
     [[nodiscard]] DWORD effectFor(Offer offer, DWORD allowed) const noexcept;
-    void take(IDataObject* data, Offer offer) noexcept;
+    // False where nothing was taken.
+    bool take(IDataObject* data, Offer offer) noexcept;
+    bool takeText(HGLOBAL memory, bool wide);
 
     HWND window_;
     DroppedLogReceiver& receiver_;
+    std::size_t mostCharacters_;
     Offer offer_ = Offer::Nothing;
     LONG references_ = 1;
 };

@@ -1,18 +1,16 @@
 #include "app/whole_paste.h"
 
+#include "app/log_limit.h"
 #include "win32/dropped_files.h"
 #include "win32/global_memory.h"
 #include "win32/wait_cursor.h"
 
-#include <commctrl.h>
-
 #include <new>
+#include <optional>
 #include <system_error>
 
 namespace app {
 namespace {
-
-constexpr UINT_PTR kSubclassId = 1;
 
 class OpenClipboardScope {
 public:
@@ -31,50 +29,74 @@ private:
     bool open_;
 };
 
-// False when the clipboard holds no text or cannot be read; the edit's own paste then runs.
-bool replaceSelectionWithClipboardText(HWND edit) noexcept
+// How long the log would be once the pasted characters replace the selection.
+std::size_t lengthWithPaste(HWND logBox, std::size_t pasted) noexcept
 {
-    if (!IsClipboardFormatAvailable(CF_UNICODETEXT)) {
-        return false;
-    }
-    const OpenClipboardScope clipboard(edit);
-    if (!clipboard) {
-        return false;
-    }
-    const HANDLE memory = GetClipboardData(CF_UNICODETEXT);
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(logBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(logBox));
+    const std::size_t selected = end > start ? end - start : 0;
+    return length - (selected < length ? selected : length) + pasted;
+}
+
+// What a paste of text takes from the clipboard while it is open.
+struct PastedText {
+    std::wstring text;
+    // How long the log would be with it; the text is left on the clipboard where that is too long.
+    std::size_t logLength = 0;
+    bool noMemory = false;
+};
+
+std::optional<PastedText> takeClipboardText(HWND logBox) noexcept
+{
+    const OpenClipboardScope clipboard(logBox);
+    const HANDLE memory = clipboard ? GetClipboardData(CF_UNICODETEXT) : nullptr;
     if (memory == nullptr) {
-        return false;
+        return std::nullopt;
     }
     const win32::GlobalLockScope block(memory);
     if (block.data() == nullptr) {
+        return std::nullopt;
+    }
+    // Up to the block's end where no NUL ends its text.
+    const std::wstring_view text = block.wideText();
+    PastedText pasted;
+    pasted.logLength = lengthWithPaste(logBox, text.size());
+    if (pasted.logLength <= kMostLogCharacters) {
+        try {
+            pasted.text = text;
+        } catch (const std::bad_alloc&) {
+            pasted.noMemory = true;
+        }
+    }
+    return pasted;
+}
+
+bool pasteText(HWND logBox, PasteTarget& target) noexcept
+{
+    std::optional<PastedText> pasted = takeClipboardText(logBox);
+    if (!pasted) {
         return false;
     }
-    // A pasted log of some megabytes holds the window's thread for seconds.
-    const win32::WaitCursor waitCursor;
-    // The clipboard's own block where a NUL ends its text, as it should: no copy of a log of
-    // millions of characters. A block whose text runs to its end is copied, and so ended.
-    if (block.holdsWideTextWithItsNul()) {
-        SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(block.wideText().data()));
+    if (pasted->logLength > kMostLogCharacters) {
+        target.pastedTextTooLong(pasted->logLength);
+    } else if (pasted->noMemory) {
+        target.noMemoryForPaste();
     } else {
-        try {
-            const std::wstring text(block.wideText());
-            SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        // A pasted log of some megabytes holds the window's thread for seconds.
+        const win32::WaitCursor waitCursor;
+        SendMessageW(logBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pasted->text.c_str()));
     }
     return true;
 }
 
-// False when the clipboard holds no copied files or cannot be opened.
-bool pasteClipboardFiles(HWND edit, PastedFilesTarget& filesTarget) noexcept
+bool pasteFiles(HWND logBox, PasteTarget& target) noexcept
 {
-    if (!IsClipboardFormatAvailable(CF_HDROP)) {
-        return false;
-    }
     std::vector<std::wstring> files;
+    DWORD notRead = ERROR_SUCCESS;
     {
-        const OpenClipboardScope clipboard(edit);
+        const OpenClipboardScope clipboard(logBox);
         const HANDLE drop = clipboard ? GetClipboardData(CF_HDROP) : nullptr;
         if (drop == nullptr) {
             return false;
@@ -82,50 +104,30 @@ bool pasteClipboardFiles(HWND edit, PastedFilesTarget& filesTarget) noexcept
         try {
             files = win32::droppedFilePaths(static_cast<HDROP>(drop));
         } catch (const std::system_error& error) {
-            filesTarget.pastedFilesNotRead(static_cast<DWORD>(error.code().value()));
-            return true;
+            notRead = static_cast<DWORD>(error.code().value());
         } catch (const std::bad_alloc&) {
-            filesTarget.pastedFilesNotRead(ERROR_NOT_ENOUGH_MEMORY);
-            return true;
+            notRead = ERROR_NOT_ENOUGH_MEMORY;
         }
+    }
+    if (notRead != ERROR_SUCCESS) {
+        target.pastedFilesNotRead(notRead);
+        return true;
     }
     if (files.empty()) {
         return false;
     }
-    // Handed over once the clipboard is closed again: opening them may take a while.
-    filesTarget.openPastedFiles(files);
+    target.openPastedFiles(files);
     return true;
-}
-
-// False when the clipboard holds neither text nor files; the edit's own paste then runs.
-bool paste(HWND edit, PastedFilesTarget& filesTarget) noexcept
-{
-    return replaceSelectionWithClipboardText(edit) || pasteClipboardFiles(edit, filesTarget);
-}
-
-LRESULT CALLBACK pasteWholeProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
-                                     UINT_PTR, DWORD_PTR filesTarget)
-{
-    switch (message) {
-    case WM_PASTE:
-        if (paste(edit, *reinterpret_cast<PastedFilesTarget*>(filesTarget))) {
-            return 0;
-        }
-        break;
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(edit, pasteWholeProcedure, kSubclassId);
-        break;
-    default:
-        break;
-    }
-    return DefSubclassProc(edit, message, wParam, lParam);
 }
 
 } // namespace
 
-void pasteWhole(HWND edit, PastedFilesTarget& filesTarget) noexcept
+bool pasteWhole(HWND logBox, PasteTarget& target) noexcept
 {
-    SetWindowSubclass(edit, pasteWholeProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(&filesTarget));
+    if (IsClipboardFormatAvailable(CF_UNICODETEXT)) {
+        return pasteText(logBox, target);
+    }
+    return IsClipboardFormatAvailable(CF_HDROP) && pasteFiles(logBox, target);
 }
 
 } // namespace app

@@ -36,13 +36,19 @@
 #define IDS_DROPPED_FOLDER 131              // %1 the path
 #define IDS_LOG_NOT_READ 132                // %1 the path
 #define IDS_LOG_NOT_TEXT 133                // %1 the path
-#define IDS_LOG_TOO_LARGE 134               // %1 the path, %2 the most characters
+#define IDS_LOG_TOO_LONG 134                // %1 the path, %2 its characters, %3 the most characters
 #define IDS_DROP_ONE_LOG 135
 #define IDS_DROPPED_FILES_NOT_READ 136
 #define IDS_NO_MEMORY_FOR_DROPPED_FILES 137
 #define IDS_NO_MEMORY_FOR_DROP 138
 #define IDS_NO_MEMORY_FOR_LOG 139
 #define IDS_LOG_EMPTY 129                   // %1 the path
+#define IDS_LOG_TOO_BIG 200                 // %1 the path, %2 its size in bytes, %3 the most characters
+#define IDS_LOG_TEXT_TOO_LONG 201           // %1 the log's characters with it, %2 the most characters
+#define IDS_LOG_LIMIT_ADVICE_32_BIT 202     // %1 the library's file name
+#define IDS_LOG_LIMIT_ADVICE_64_BIT 203
+#define IDS_DROPPED_TEXT_EMPTY 204
+#define IDS_DROPPED_TEXT_NOT_READ 205
 
 // Start-up.
 #define IDS_WINDOW_NOT_OPENED 140

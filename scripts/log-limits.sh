@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and prints what each build makes of a log of one line of ASCII
-# records, pasted and dropped, under Wine: sent whole, refused with a message, or the program
-# ended. For each size named, in megabytes (50, 60, 75 and 100 if none).
-# Usage: scripts/log-limits.sh [megabytes]...
+# Installs what is missing, builds, and prints what each build makes of a log of ASCII records,
+# pasted and dropped, under Wine: sent whole, refused with a message, or the program ended. For
+# each size named, in megabytes (10 to 1000 if none), for records on one line and with a line
+# break after each, and as many runs of each as --runs says (1 if not given).
+# Usage: scripts/log-limits.sh [--runs N] [megabytes]...
 . "$(dirname "$0")/common.sh"
+runs=1
+if [ "${1:-}" = "--runs" ]; then
+  runs=$2
+  shift 2
+fi
 sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(50 60 75 100)
+[ ${#sizes[@]} -gt 0 ] || sizes=(10 20 50 100 250 500 1000)
+# A press of a log of some hundred megabytes takes minutes under Wine.
+wait_seconds=1800
 
 bash scripts/setup.sh
 zelk_build win32 win64 >/dev/null
@@ -13,12 +21,27 @@ zelk_start_wine
 echo "limits: $(date -u +%Y-%m-%d), $(nproc) cores, $(wine --version)"
 for preset in win32 win64; do
   for way in Pasted Dropped; do
-    for megabytes in "${sizes[@]}"; do
-      # A size that the build does not send fails its test: the line says how.
-      outcome=$(ZELK_LOG_MEGABYTES=$megabytes timeout 1200 wine "build/$preset/bin/e2e_tests.exe" \
-        --gtest_also_run_disabled_tests --gtest_filter="DISABLED_LogSizeLimit.$way" </dev/null 2>&1 |
-        tr -d '\r' | sed -n 's/^limit: //p' || true)
-      echo "$preset: ${outcome:-${way,,} $megabytes MB: no outcome within 20 minutes}"
+    for shape in line lines; do
+      for megabytes in "${sizes[@]}"; do
+        for run in $(seq "$runs"); do
+          started=$SECONDS
+          status=0
+          output=$(ZELK_LOG_MEGABYTES=$megabytes ZELK_LOG_SHAPE=$shape timeout "$wait_seconds" \
+            wine "build/$preset/bin/e2e_tests.exe" --gtest_also_run_disabled_tests \
+            --gtest_filter="DISABLED_LogSizeLimit.$way" </dev/null 2>&1) || status=$?
+          outcome=$(printf '%s\n' "$output" | tr -d '\r' | sed -n 's/^limit: //p')
+          if [ -z "$outcome" ]; then
+            # The test printed nothing of what the program did: say what ended it.
+            if [ "$status" -eq 124 ]; then
+              outcome="no outcome within $((wait_seconds / 60)) minutes"
+            else
+              outcome="no outcome: the test ended with exit code $status after $((SECONDS - started)) s"
+            fi
+            outcome="${way,,} $megabytes MB: $outcome"
+          fi
+          echo "$preset $shape run $run: $outcome"
+        done
+      done
     done
   done
 done

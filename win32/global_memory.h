@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,10 @@ private:
     HANDLE memory_;
     void* data_;
 };
+
+// The length in characters of the text that globalText makes of the block, found without copying
+// it; none if the block cannot be read.
+std::optional<std::size_t> globalTextLength(HGLOBAL memory, bool wide) noexcept;
 
 // The text in a block of CF_UNICODETEXT, or of CF_TEXT in the system's ANSI code page, up to its
 // first NUL and never past the block's end; empty if the block cannot be read. Throws

@@ -17,6 +17,7 @@ using Reason = TextFileError::Reason;
 
 // The platform's conversions and its edit controls count in int.
 constexpr std::uint64_t kMostCharacters = INT_MAX;
+constexpr std::uint64_t kMostBytesPerCharacter = 3;
 
 template <typename Text>
 void resizeFor(Text& text, std::size_t length)
@@ -30,7 +31,7 @@ void resizeFor(Text& text, std::size_t length)
     }
 }
 
-std::string fileBytes(const std::wstring& givenPath)
+std::string fileBytes(const std::wstring& givenPath, std::uint64_t mostCharacters)
 {
     const std::wstring path = extendedLengthPath(givenPath);
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -48,10 +49,12 @@ std::string fileBytes(const std::wstring& givenPath)
     if (!GetFileSizeEx(file.get(), &size)) {
         throw TextFileError(Reason::Unreadable, GetLastError());
     }
-    // Every encoding takes at least one byte a character; UTF-16 takes two.
+    // No encoding takes more than three bytes for a character (UTF-8, for most of the BMP), and a
+    // byte-order mark takes three at most: a file larger than that for the most characters holds
+    // more of them, and is not read at all.
     const auto byteCount = static_cast<std::uint64_t>(size.QuadPart);
-    if (byteCount > 2 * kMostCharacters + 2 || byteCount > std::numeric_limits<std::size_t>::max()) {
-        throw TextFileError(Reason::TooLarge);
+    if (byteCount > kMostBytesPerCharacter * (mostCharacters + 1) || byteCount > std::numeric_limits<std::size_t>::max()) {
+        throw TextFileError::overLimit(Reason::TooBig, byteCount);
     }
     std::string bytes;
     resizeFor(bytes, static_cast<std::size_t>(byteCount));
@@ -75,18 +78,35 @@ std::string fileBytes(const std::wstring& givenPath)
 
 // False if the bytes are not valid in the code page and the flags tell the conversion to refuse
 // them.
-bool decodeInto(std::wstring& text, UINT codePage, DWORD flags, std::string_view bytes)
+bool decodeInto(std::wstring& text, UINT codePage, DWORD flags, std::string_view bytes, std::uint64_t mostCharacters)
 {
     if (bytes.empty()) {
         return true;
     }
+    // The conversions count in int.
     if (bytes.size() > kMostCharacters) {
-        throw TextFileError(Reason::TooLarge);
+        throw TextFileError::overLimit(Reason::TooBig, static_cast<std::uint64_t>(bytes.size()));
     }
-    // No code page makes more characters than bytes, so one pass with room for that many will do.
-    resizeFor(text, bytes.size());
-    const int length = MultiByteToWideChar(codePage, flags, bytes.data(), static_cast<int>(bytes.size()), text.data(),
-                                           static_cast<int>(text.size()));
+    const auto byteLength = static_cast<int>(bytes.size());
+    // No code page makes more characters than bytes, so room for that many will do in one pass.
+    // Where that is more than the most, the characters are counted first.
+    std::size_t room = bytes.size();
+    if (room > mostCharacters) {
+        const int length = MultiByteToWideChar(codePage, flags, bytes.data(), byteLength, nullptr, 0);
+        if (length == 0) {
+            if (GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
+                return false;
+            }
+            throw TextFileError(Reason::Unreadable, GetLastError());
+        }
+        if (static_cast<std::uint64_t>(length) > mostCharacters) {
+            throw TextFileError::overLimit(Reason::TooLong, static_cast<std::uint64_t>(length));
+        }
+        room = static_cast<std::size_t>(length);
+    }
+    resizeFor(text, room);
+    const int length =
+        MultiByteToWideChar(codePage, flags, bytes.data(), byteLength, text.data(), static_cast<int>(text.size()));
     if (length == 0) {
         if (GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
             return false;
@@ -97,10 +117,10 @@ bool decodeInto(std::wstring& text, UINT codePage, DWORD flags, std::string_view
     return true;
 }
 
-std::wstring utf16(std::string_view bytes, bool bigEndian)
+std::wstring utf16(std::string_view bytes, bool bigEndian, std::uint64_t mostCharacters)
 {
-    if (bytes.size() / 2 > kMostCharacters) {
-        throw TextFileError(Reason::TooLarge);
+    if (bytes.size() / 2 > mostCharacters) {
+        throw TextFileError::overLimit(Reason::TooLong, static_cast<std::uint64_t>(bytes.size() / 2));
     }
     std::wstring text;
     resizeFor(text, bytes.size() / 2);
@@ -112,29 +132,30 @@ std::wstring utf16(std::string_view bytes, bool bigEndian)
     return text;
 }
 
-std::wstring decoded(std::string_view bytes)
+std::wstring decoded(std::string_view bytes, std::uint64_t mostCharacters)
 {
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
     constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
     std::wstring text;
     if (bytes.starts_with(kUtf8Mark)) {
-        decodeInto(text, CP_UTF8, 0, bytes.substr(kUtf8Mark.size()));
+        decodeInto(text, CP_UTF8, 0, bytes.substr(kUtf8Mark.size()), mostCharacters);
     } else if (bytes.starts_with(kUtf16LeMark)) {
-        text = utf16(bytes.substr(kUtf16LeMark.size()), false);
+        text = utf16(bytes.substr(kUtf16LeMark.size()), false, mostCharacters);
     } else if (bytes.starts_with(kUtf16BeMark)) {
-        text = utf16(bytes.substr(kUtf16BeMark.size()), true);
-    } else if (!decodeInto(text, CP_UTF8, MB_ERR_INVALID_CHARS, bytes)) {
-        decodeInto(text, CP_ACP, 0, bytes);
+        text = utf16(bytes.substr(kUtf16BeMark.size()), true, mostCharacters);
+    } else if (!decodeInto(text, CP_UTF8, MB_ERR_INVALID_CHARS, bytes, mostCharacters)) {
+        decodeInto(text, CP_ACP, 0, bytes, mostCharacters);
     }
     return text;
 }
 
 } // namespace
 
-std::wstring readTextFile(const std::wstring& path)
+std::wstring readTextFile(const std::wstring& path, std::size_t mostCharacters)
 {
-    std::wstring text = decoded(fileBytes(path));
+    const std::uint64_t most = mostCharacters < kMostCharacters ? mostCharacters : kMostCharacters;
+    std::wstring text = decoded(fileBytes(path, most), most);
     if (text.empty()) {
         throw TextFileError(Reason::Empty);
     }

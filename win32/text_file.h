@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -15,24 +17,38 @@ public:
         Unreadable, // the system could not open or read it; error says why
         NotText,    // it holds NUL characters once decoded
         Empty,      // it holds no text: no bytes, or a byte-order mark alone
-        TooLarge,   // its text does not fit in memory, or is over 2^31 - 1 characters
+        TooLarge,   // its text does not fit in memory
+        TooLong,    // its text is longer than the most asked for; length() says how long
+        TooBig,     // its size alone, length() bytes, says that its text is longer than the most
     };
 
     TextFileError(Reason reason, DWORD error = ERROR_SUCCESS) noexcept : reason_(reason), error_(error) {}
+    // TooLong or TooBig, and how long.
+    static TextFileError overLimit(Reason reason, std::uint64_t length) noexcept
+    {
+        TextFileError error(reason);
+        error.length_ = length;
+        return error;
+    }
 
     [[nodiscard]] const char* what() const noexcept override { return "the file could not be read as text"; }
     [[nodiscard]] Reason reason() const noexcept { return reason_; }
     [[nodiscard]] DWORD error() const noexcept { return error_; }
+    // The text's characters where it is too long, the file's bytes where it is too big.
+    [[nodiscard]] std::uint64_t length() const noexcept { return length_; }
 
 private:
     Reason reason_;
     DWORD error_;
+    std::uint64_t length_ = 0;
 };
 
 // The text of a file. A byte-order mark says the encoding: UTF-8, UTF-16 LE or UTF-16 BE.
 // Without one the file is UTF-8 if it is valid UTF-8, and otherwise in the system's ANSI code
 // page. Line breaks stay as the file has them. Throws TextFileError, also for a file that holds
-// no text, which is most likely an export that failed.
-std::wstring readTextFile(const std::wstring& path);
+// no text, which is most likely an export that failed, and for one whose text has more than
+// mostCharacters UTF-16 characters (at most 2^31 - 1). A file that cannot hold so few, whatever
+// its encoding, is refused by its size without being read.
+std::wstring readTextFile(const std::wstring& path, std::size_t mostCharacters);
 
 } // namespace win32

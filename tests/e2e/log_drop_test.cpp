@@ -295,7 +295,7 @@ TEST(LargeLogDropTest, TheWaitCursorGoesBeforeTheMessageOfALargeFileThatIsRefuse
     program.setText(ControlId::txtADIF, wideFromUtf8(typed));
     // Large enough that reading it holds the window's thread for a while.
     const auto path = program.folder() / L"big.bin";
-    writeFile(path, std::string(40'000'000, 'Q') + std::string(1, '\0'));
+    writeFile(path, std::string(20'000'000, 'Q') + std::string(1, '\0'));
     program.dropFromInside({path});
     const MessageBoxView box = program.waitForMessageBox();
     EXPECT_NE(box.text.find(L"is not a text file"), std::wstring::npos) << testing::PrintToString(box.text);

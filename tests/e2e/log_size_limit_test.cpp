@@ -28,10 +28,14 @@ std::size_t megabytesToMeasure()
     return named != nullptr ? std::stoul(named) : 100;
 }
 
-// One line of ASCII records, as a logging program that writes no line breaks exports it.
-std::string oneLineLog(std::size_t megabytes)
+// ASCII records, on one line as a logging program that writes no line breaks exports them, or with
+// a line break after each (ZELK_LOG_SHAPE=lines).
+std::string logToMeasure(std::size_t megabytes)
 {
-    const std::string record = "<CALL:5>Q7ARB <BAND:3>20M <MODE:3>SSB <QSO_DATE:8>20010503 <TIME_ON:6>122500 <EOR> ";
+    const char* shape = std::getenv("ZELK_LOG_SHAPE");
+    const bool lines = shape != nullptr && std::string_view(shape) == "lines";
+    const std::string record = std::string("<CALL:5>Q7ARB <BAND:3>20M <MODE:3>SSB <QSO_DATE:8>20010503 <TIME_ON:6>122500 <EOR>") +
+                               (lines ? "\r\n" : " ");
     std::string log;
     log.reserve(megabytes * 1'000'000 + record.size());
     while (log.size() < megabytes * 1'000'000) {
@@ -106,7 +110,7 @@ void pressAndReport(const UploadProgram& program, Way way, std::size_t megabytes
 TEST(DISABLED_LogSizeLimit, Pasted)
 {
     const std::size_t megabytes = megabytesToMeasure();
-    const std::string log = oneLineLog(megabytes);
+    const std::string log = logToMeasure(megabytes);
     const UploadProgram program;
     program.setLibraryReply(std::string("OK\0", 3));
     program.paste(ControlId::txtADIF, std::wstring(log.begin(), log.end()));
@@ -116,7 +120,7 @@ TEST(DISABLED_LogSizeLimit, Pasted)
 TEST(DISABLED_LogSizeLimit, Dropped)
 {
     const std::size_t megabytes = megabytesToMeasure();
-    const std::string log = oneLineLog(megabytes);
+    const std::string log = logToMeasure(megabytes);
     const UploadProgram program;
     const auto path = program.folder() / L"log.adi";
     writeFile(path, log);

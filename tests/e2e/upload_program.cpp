@@ -269,6 +269,13 @@ void UploadProgram::paste(app::ControlId id, const std::wstring& text) const
     SendMessageW(control(id), WM_PASTE, 0, 0);
 }
 
+void UploadProgram::postPaste(app::ControlId id, const std::wstring& text) const
+{
+    putOnClipboard(CF_UNICODETEXT, globalText(text));
+    SendMessageW(control(id), EM_SETSEL, 0, -1);
+    PostMessageW(control(id), WM_PASTE, 0, 0);
+}
+
 void UploadProgram::pasteFiles(app::ControlId id, const std::vector<std::filesystem::path>& paths) const
 {
     std::vector<std::wstring> list;

@@ -91,6 +91,9 @@ public:
     void setText(app::ControlId id, const std::wstring& text) const;
     // Puts text on the clipboard and pastes it into the control, as Ctrl+V does.
     void paste(app::ControlId id, const std::wstring& text) const;
+    // The same, but returns without waiting for the paste to be taken: a refusal shows a message
+    // box, which holds the program's thread until dismissed.
+    void postPaste(app::ControlId id, const std::wstring& text) const;
     // Puts files on the clipboard, as a copy in a file manager does, and pastes them; returns
     // without waiting for the paste to be taken.
     void pasteFiles(app::ControlId id, const std::vector<std::filesystem::path>& paths) const;

@@ -2,7 +2,10 @@
 // it answers while the drag is over the window, and what it hands on at the drop, once.
 
 #include "app/log_drop_target.h"
+#include "app/log_limit.h"
+#include "messages/messages.h"
 #include "tests/support/file_drop.h"
+#include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,8 @@ namespace {
 class OfferedData final : public IDataObject {
 public:
     void offer(CLIPFORMAT format, std::function<HGLOBAL()> make) { blocks_[format] = std::move(make); }
+    // Offers the format, and then answers GetData with the error, as a source that fails does.
+    void failGetData(HRESULT error) { getDataError_ = error; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
     {
@@ -36,6 +41,9 @@ public:
             return DV_E_FORMATETC;
         }
         ++dataTaken;
+        if (FAILED(getDataError_)) {
+            return getDataError_;
+        }
         *medium = {};
         medium->tymed = TYMED_HGLOBAL;
         medium->hGlobal = blocks_[format->cfFormat]();
@@ -57,6 +65,7 @@ public:
 
 private:
     std::map<CLIPFORMAT, std::function<HGLOBAL()>> blocks_;
+    HRESULT getDataError_ = S_OK;
 };
 
 template <typename Character>
@@ -72,8 +81,11 @@ HGLOBAL globalTextOf(const std::basic_string<Character>& text)
 struct Receiver final : app::DroppedLogReceiver {
     void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept override { files.push_back(paths); }
     void openDroppedText(const std::wstring& text) noexcept override { texts.push_back(text); }
+    void refuseDrop(const std::wstring& message) noexcept override { refusals.push_back(message); }
+    void noMemoryForDrop() noexcept override { refusals.emplace_back(L"no memory"); }
     std::vector<std::vector<std::wstring>> files;
     std::vector<std::wstring> texts;
+    std::vector<std::wstring> refusals;
 };
 
 const std::vector<std::wstring> kPaths = {L"C:\\logs\\station log.adi"};
@@ -97,6 +109,8 @@ void offerPicture(OfferedData& data)
 }
 
 constexpr DWORD kEvery = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+// The most characters that the target under test takes: kLog's.
+const std::size_t kMostCharacters = kLog.size();
 
 class LogDropTargetTest : public ::testing::Test {
 protected:
@@ -105,7 +119,7 @@ protected:
         window_ = CreateWindowW(L"STATIC", L"Form1", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
                                 nullptr);
         ASSERT_NE(window_, nullptr);
-        target_ = new app::LogDropTarget(window_, receiver_);
+        target_ = new app::LogDropTarget(window_, receiver_, kMostCharacters);
     }
     void TearDown() override
     {
@@ -229,6 +243,106 @@ TEST_F(LogDropTargetTest, ADropOnADisabledWindowTakesNothing)
     EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
     EXPECT_TRUE(receiver_.files.empty());
     EXPECT_EQ(data.dataTaken, 0);
+}
+
+// A dragged text that the log box would not take, or data that the source does not hand over:
+// the source hears that nothing was taken, the receiver gets nothing to open, and the user is
+// told why.
+struct RefusedDropCase {
+    const char* name;
+    void (*offer)(OfferedData&);
+    // Empty where the source hands the data over.
+    HRESULT getDataError;
+    // A part of what the user is told: the reason, the system's error code, or the length.
+    std::wstring (*told)();
+};
+
+void PrintTo(const RefusedDropCase& refused, std::ostream* out)
+{
+    *out << refused.name;
+}
+
+class LogDropRefusedTest : public LogDropTargetTest, public ::testing::WithParamInterface<RefusedDropCase> {};
+
+TEST_P(LogDropRefusedTest, NothingIsTakenAndTheUserIsToldWhy)
+{
+    OfferedData data;
+    GetParam().offer(data);
+    data.failGetData(GetParam().getDataError);
+    EXPECT_EQ(drop(data), static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_TRUE(receiver_.files.empty());
+    EXPECT_TRUE(receiver_.texts.empty());
+    ASSERT_EQ(receiver_.refusals.size(), 1U);
+    EXPECT_NE(receiver_.refusals[0].find(GetParam().told()), std::wstring::npos) << zelk_test::utf8FromWide(receiver_.refusals[0]);
+}
+
+const std::wstring kTooLong = kLog + L"X";
+
+std::wstring emptyText()
+{
+    return messages::text(IDS_DROPPED_TEXT_EMPTY);
+}
+
+std::wstring tooLongLength()
+{
+    return std::to_wstring(kTooLong.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, LogDropRefusedTest,
+    ::testing::Values(
+        RefusedDropCase{"EmptyText", [](OfferedData& data) { data.offer(CF_UNICODETEXT, [] { return globalTextOf(std::wstring()); }); },
+                        S_OK, emptyText},
+        RefusedDropCase{"EmptyAnsiText", [](OfferedData& data) { data.offer(CF_TEXT, [] { return globalTextOf(std::string()); }); },
+                        S_OK, emptyText},
+        RefusedDropCase{"TextOneCharacterTooLong",
+                        [](OfferedData& data) { data.offer(CF_UNICODETEXT, [] { return globalTextOf(kTooLong); }); }, S_OK, tooLongLength},
+        RefusedDropCase{"AnsiTextOneCharacterTooLong",
+                        [](OfferedData& data) {
+                            data.offer(CF_TEXT, [] { return globalTextOf(std::string(kTooLong.size(), 'A')); });
+                        },
+                        S_OK, tooLongLength},
+        RefusedDropCase{"TextNotHandedOver", offerText, E_OUTOFMEMORY, [] { return std::wstring(L"0x8007000E"); }},
+        RefusedDropCase{"FilesNotHandedOver", offerFiles, STG_E_MEDIUMFULL, [] { return std::wstring(L"0x80030070"); }}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(LogDropTargetTest, ATextOfTheMostCharactersIsTaken)
+{
+    OfferedData data;
+    offerText(data);
+    EXPECT_EQ(drop(data), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(receiver_.texts, std::vector<std::wstring>{kLog});
+    EXPECT_TRUE(receiver_.refusals.empty());
+}
+
+// The build's own most characters, which the program's target takes: a dragged text of that many
+// is taken, and one of a character more refused before it is copied.
+TEST(LogDropTargetLimitTest, ATextOfTheBuildsMostCharactersIsTakenAndOneMoreIsRefused)
+{
+    const HWND window =
+        CreateWindowW(L"STATIC", L"Form1", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    for (const std::size_t length : {app::kMostLogCharacters, app::kMostLogCharacters + 1}) {
+        SCOPED_TRACE(length);
+        Receiver receiver;
+        auto* target = new app::LogDropTarget(window, receiver, app::kMostLogCharacters);
+        OfferedData data;
+        data.offer(CF_UNICODETEXT, [length] { return globalTextOf(std::wstring(length, L'Q')); });
+        DWORD effect = DROPEFFECT_COPY;
+        EXPECT_EQ(target->DragEnter(&data, MK_LBUTTON, {10, 10}, &effect), S_OK);
+        effect = DROPEFFECT_COPY;
+        EXPECT_EQ(target->Drop(&data, 0, {12, 12}, &effect), S_OK);
+        const bool taken = length <= app::kMostLogCharacters;
+        EXPECT_EQ(effect, static_cast<DWORD>(taken ? DROPEFFECT_COPY : DROPEFFECT_NONE));
+        ASSERT_EQ(receiver.texts.size(), taken ? 1U : 0U);
+        if (taken) {
+            EXPECT_EQ(receiver.texts[0].size(), length);
+        } else {
+            EXPECT_EQ(receiver.refusals.size(), 1U) << "the user is told why";
+        }
+        target->Release();
+    }
+    DestroyWindow(window);
 }
 
 } // namespace

@@ -5,10 +5,16 @@
 #include "tests/support/log_corpus.h"
 #include "tests/support/test_support.h"
 #include "win32/text_file.h"
+#include "win32/unique_handle.h"
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <psapi.h>
+
 #include <chrono>
+#include <cstdint>
 
 namespace {
 
@@ -16,11 +22,14 @@ using zelk_test::ExpectedReading;
 using Refusal = zelk_test::ExpectedReading::Refusal;
 using Reason = win32::TextFileError::Reason;
 
+// More characters than any file here holds.
+constexpr std::size_t kNoLimit = 1'000'000'000;
+
 ExpectedReading readAsTheProgramDoes(const std::filesystem::path& path)
 {
     ExpectedReading reading;
     try {
-        reading.text = win32::readTextFile(path.wstring());
+        reading.text = win32::readTextFile(path.wstring(), kNoLimit);
     } catch (const win32::TextFileError& error) {
         EXPECT_TRUE(error.reason() == Reason::NotText || error.reason() == Reason::Empty)
             << "refused as unreadable or too large: " << static_cast<int>(error.reason());
@@ -86,6 +95,94 @@ TEST(TextFileTest, AFileOfNoTextIsRefusedAsEmpty)
         zelk_test::writeFile(path, empty.bytes);
         EXPECT_EQ(readAsTheProgramDoes(path).refusal, Refusal::Empty);
     }
+}
+
+// A file over the most characters asked for, counted as UTF-16 characters whatever the file's
+// encoding, and a file too large to hold so few in any encoding, refused by its size.
+struct LimitCase {
+    const char* name;
+    std::string bytes;
+    // Zero where the file is read.
+    std::uint64_t refusedLength;
+    Reason reason;
+};
+
+constexpr std::size_t kTenCharacters = 10;
+
+const std::string kEuro = "\xE2\x82\xAC";
+const std::string kUtf8Mark = "\xEF\xBB\xBF";
+
+std::string repeated(const std::string& bytes, std::size_t times)
+{
+    std::string result;
+    for (std::size_t index = 0; index < times; ++index) {
+        result += bytes;
+    }
+    return result;
+}
+
+TEST(TextFileTest, AFileOverTheMostCharactersIsRefusedWithItsLength)
+{
+    const zelk_test::TempFolder folder;
+    const LimitCase cases[] = {
+        {"ascii-at-the-most", std::string(10, 'A'), 0, Reason::TooLong},
+        {"ascii-one-over", std::string(11, 'A'), 11, Reason::TooLong},
+        {"utf8-three-bytes-each-at-the-most", repeated(kEuro, 10), 0, Reason::TooLong},
+        {"utf8-three-bytes-each-one-over", repeated(kEuro, 11), 11, Reason::TooLong},
+        {"utf8-mark-and-three-bytes-each-at-the-most", kUtf8Mark + repeated(kEuro, 10), 0, Reason::TooLong},
+        {"utf8-four-bytes-make-two-characters", repeated("\xF0\x9F\x93\xBB", 6), 12, Reason::TooLong},
+        {"utf16le-at-the-most", "\xFF\xFE" + repeated(std::string("A\0", 2), 10), 0, Reason::TooLong},
+        {"utf16be-one-over", "\xFE\xFF" + repeated(std::string("\0A", 2), 11), 11, Reason::TooLong},
+        {"ansi-one-over", repeated("\xE4", 11), 11, Reason::TooLong},
+        {"too-big-for-any-encoding", std::string(34, 'A'), 34, Reason::TooBig},
+        {"too-big-with-a-mark", kUtf8Mark + repeated(kEuro, 10) + "A", 34, Reason::TooBig},
+    };
+    for (const LimitCase& limit : cases) {
+        SCOPED_TRACE(limit.name);
+        const auto path = folder.path() / (std::string(limit.name) + ".adi");
+        zelk_test::writeFile(path, limit.bytes);
+        try {
+            const std::wstring text = win32::readTextFile(path.wstring(), kTenCharacters);
+            EXPECT_EQ(limit.refusedLength, 0U) << "read, " << text.size() << " characters";
+            EXPECT_LE(text.size(), kTenCharacters);
+        } catch (const win32::TextFileError& error) {
+            EXPECT_EQ(static_cast<int>(error.reason()), static_cast<int>(limit.reason));
+            EXPECT_EQ(error.length(), limit.refusedLength);
+        }
+    }
+}
+
+// A file of gigabytes, as a disk image or a video dropped by mistake, is refused at once: its
+// size says enough, and nothing of it is read.
+TEST(TextFileTest, AFileOfGigabytesIsRefusedByItsSizeWithoutBeingRead)
+{
+    const zelk_test::TempFolder folder;
+    const auto path = folder.path() / "image.adi";
+    constexpr std::uint64_t kBytes = 3'000'000'000ULL;
+    {
+        const win32::UniqueKernelHandle file(
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(kBytes);
+        ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(file.get()));
+    }
+    PROCESS_MEMORY_COUNTERS before{};
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        static_cast<void>(win32::readTextFile(path.wstring(), 100'000'000));
+        ADD_FAILURE() << "read";
+    } catch (const win32::TextFileError& error) {
+        EXPECT_EQ(static_cast<int>(error.reason()), static_cast<int>(Reason::TooBig));
+        EXPECT_EQ(error.length(), kBytes);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    PROCESS_MEMORY_COUNTERS after{};
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
+    EXPECT_LT(after.PeakPagefileUsage - before.PeakPagefileUsage, SIZE_T{64} * 1024 * 1024)
+        << "the file's bytes were not taken into memory";
 }
 
 } // namespace

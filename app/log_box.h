@@ -1,0 +1,16 @@
+#pragma once
+
+#include "app/whole_paste.h"
+
+#include <windows.h>
+
+namespace app {
+
+// Gives the log box what a log needs of it beyond the edit's own: a paste taken whole (see
+// pasteWhole), and an undo (Ctrl+Z, or Undo in its menu) that brings back a whole text, as the
+// undo of a drop does, shown as a drop shows it: with the caret and the view at its start. An
+// undo of a part of the text keeps the edit's own answer, the part selected. pasteTarget must
+// outlive the box.
+void extendLogBox(HWND logBox, PasteTarget& pasteTarget) noexcept;
+
+} // namespace app

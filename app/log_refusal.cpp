@@ -1,0 +1,77 @@
+#include "app/log_refusal.h"
+
+#include "app/log_limit.h"
+#include "messages/messages.h"
+#include "upload/zelk_library.h"
+#include "win32/locale_number.h"
+
+namespace app {
+namespace {
+
+std::wstring unchanged(const std::wstring& refusal)
+{
+    return refusal + L"\n\n" + messages::text(IDS_LOG_UNCHANGED);
+}
+
+// Where a log over the most that the box takes can go instead.
+std::wstring tooLong(const std::wstring& refusal)
+{
+#if defined(_WIN64)
+    const std::wstring advice = messages::text(IDS_LOG_LIMIT_ADVICE_64_BIT);
+#else
+    const std::wstring advice = messages::text(IDS_LOG_LIMIT_ADVICE_32_BIT, {upload::kZelkLibraryFileName});
+#endif
+    return unchanged(refusal + L"\n\n" + advice);
+}
+
+std::wstring mostCharacters()
+{
+    return win32::localeNumber(kMostLogCharacters);
+}
+
+} // namespace
+
+std::wstring fileRefusal(const win32::TextFileError& error, const std::wstring& path)
+{
+    using Reason = win32::TextFileError::Reason;
+    switch (error.reason()) {
+    case Reason::Folder:
+        return unchanged(messages::text(IDS_DROPPED_FOLDER, {path}));
+    case Reason::Unreadable:
+        return unchanged(messages::text(IDS_LOG_NOT_READ, {path}) + L"\n\n" + messages::systemError(error.error(), path));
+    case Reason::NotText:
+        return unchanged(messages::text(IDS_LOG_NOT_TEXT, {path}));
+    case Reason::Empty:
+        return unchanged(messages::text(IDS_LOG_EMPTY, {path}));
+    case Reason::TooLong:
+        return tooLong(messages::text(IDS_LOG_TOO_LONG, {path, win32::localeNumber(error.length()), mostCharacters()}));
+    case Reason::TooBig:
+        return tooLong(messages::text(IDS_LOG_TOO_BIG, {path, win32::localeNumber(error.length()), mostCharacters()}));
+    case Reason::TooLarge:
+        break;
+    }
+    return unchanged(messages::text(IDS_NO_MEMORY_FOR_LOG));
+}
+
+std::wstring notOneFileRefusal()
+{
+    return unchanged(messages::text(IDS_DROP_ONE_LOG));
+}
+
+std::wstring textTooLongRefusal(std::size_t characters)
+{
+    return tooLong(messages::text(IDS_LOG_TEXT_TOO_LONG, {win32::localeNumber(characters), mostCharacters()}));
+}
+
+std::wstring emptyTextRefusal()
+{
+    return unchanged(messages::text(IDS_DROPPED_TEXT_EMPTY));
+}
+
+std::wstring dropNotReadRefusal(bool files, DWORD error)
+{
+    return unchanged(messages::text(files ? IDS_DROPPED_FILES_NOT_READ : IDS_DROPPED_TEXT_NOT_READ) + L"\n\n" +
+                     messages::systemError(error));
+}
+
+} // namespace app
