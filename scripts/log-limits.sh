@@ -20,26 +20,25 @@ zelk_build win32 win64 >/dev/null
 zelk_start_wine
 echo "limits: $(date -u +%Y-%m-%d), $(nproc) cores, $(wine --version)"
 for preset in win32 win64; do
-  for way in Pasted Dropped; do
+  for way in pasted dropped; do
     for shape in line lines; do
       for megabytes in "${sizes[@]}"; do
         for run in $(seq "$runs"); do
           started=$SECONDS
           status=0
-          output=$(ZELK_LOG_MEGABYTES=$megabytes ZELK_LOG_SHAPE=$shape timeout "$wait_seconds" \
-            wine "build/$preset/bin/e2e_tests.exe" --gtest_also_run_disabled_tests \
-            --gtest_filter="DISABLED_LogSizeLimit.$way" </dev/null 2>&1) || status=$?
+          output=$(timeout "$wait_seconds" wine "build/$preset/bin/log_limits.exe" "$way" "$megabytes" "$shape" \
+            </dev/null 2>&1) || status=$?
           outcome=$(printf '%s\n' "$output" | tr -d '\r' | sed -n 's/^limit: //p')
           if [ -z "$outcome" ]; then
-            # The test printed nothing of what the program did: say what ended it.
+            # The measurement printed nothing of what the program did: say what ended it.
             if [ "$status" -eq 124 ]; then
               outcome="no outcome within $((wait_seconds / 60)) minutes"
             else
-              outcome="no outcome: the test ended with exit code $status after $((SECONDS - started)) s"
+              outcome="no outcome: the measurement ended with exit code $status after $((SECONDS - started)) s"
             fi
-            outcome="${way,,} $megabytes MB: $outcome"
+            outcome="$way $megabytes MB, $shape: $outcome"
           fi
-          echo "$preset $shape run $run: $outcome"
+          echo "$preset run $run: $outcome"
         done
       done
     done

@@ -117,6 +117,80 @@ bool decodeInto(std::wstring& text, UINT codePage, DWORD flags, std::string_view
     return true;
 }
 
+// The UTF-16 units of UTF-8 that may be ill-formed, handed to emit one by one. Each well-formed
+// sequence is its character; each maximal part of an ill-formed one, a lead byte with those of
+// the continuation bytes that its sequence allows, is one U+FFFD, as Unicode recommends. The
+// platform's conversion leaves the number of U+FFFD to each Windows and Wine: this way it is the
+// same everywhere, and as the README says.
+template <typename Emit>
+void forEachUtf8Unit(std::string_view bytes, Emit emit)
+{
+    constexpr wchar_t kReplacement = 0xFFFD;
+    for (std::size_t index = 0; index < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[index]);
+        if (lead < 0x80) {
+            emit(static_cast<wchar_t>(lead));
+            ++index;
+            continue;
+        }
+        // How long the lead byte's sequence is, and the range of the byte after it (Unicode's
+        // table 3-7); every later byte is 0x80 to 0xBF.
+        std::size_t length = 0;
+        unsigned char secondLowest = 0x80;
+        unsigned char secondHighest = 0xBF;
+        std::uint32_t value = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            value = lead & 0x1FU;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            secondLowest = lead == 0xE0 ? 0xA0 : 0x80;
+            secondHighest = lead == 0xED ? 0x9F : 0xBF;
+            value = lead & 0x0FU;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            secondLowest = lead == 0xF0 ? 0x90 : 0x80;
+            secondHighest = lead == 0xF4 ? 0x8F : 0xBF;
+            value = lead & 0x07U;
+        } else {
+            emit(kReplacement);
+            ++index;
+            continue;
+        }
+        std::size_t taken = 1;
+        for (; taken < length && index + taken < bytes.size(); ++taken) {
+            const auto next = static_cast<unsigned char>(bytes[index + taken]);
+            if (next < (taken == 1 ? secondLowest : 0x80) || next > (taken == 1 ? secondHighest : 0xBF)) {
+                break;
+            }
+            value = (value << 6) | (next & 0x3FU);
+        }
+        index += taken;
+        if (taken < length) {
+            emit(kReplacement);
+        } else if (value >= 0x10000) {
+            emit(static_cast<wchar_t>(0xD800 + ((value - 0x10000) >> 10)));
+            emit(static_cast<wchar_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+        } else {
+            emit(static_cast<wchar_t>(value));
+        }
+    }
+}
+
+std::wstring utf8WithReplacements(std::string_view bytes, std::uint64_t mostCharacters)
+{
+    std::uint64_t length = 0;
+    forEachUtf8Unit(bytes, [&length](wchar_t) { ++length; });
+    if (length > mostCharacters) {
+        throw TextFileError::overLimit(Reason::TooLong, length);
+    }
+    std::wstring text;
+    resizeFor(text, static_cast<std::size_t>(length));
+    std::size_t at = 0;
+    forEachUtf8Unit(bytes, [&text, &at](wchar_t unit) { text[at++] = unit; });
+    return text;
+}
+
 std::wstring utf16(std::string_view bytes, bool bigEndian, std::uint64_t mostCharacters)
 {
     if (bytes.size() / 2 > mostCharacters) {
@@ -139,7 +213,7 @@ std::wstring decoded(std::string_view bytes, std::uint64_t mostCharacters)
     constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
     std::wstring text;
     if (bytes.starts_with(kUtf8Mark)) {
-        decodeInto(text, CP_UTF8, 0, bytes.substr(kUtf8Mark.size()), mostCharacters);
+        text = utf8WithReplacements(bytes.substr(kUtf8Mark.size()), mostCharacters);
     } else if (bytes.starts_with(kUtf16LeMark)) {
         text = utf16(bytes.substr(kUtf16LeMark.size()), false, mostCharacters);
     } else if (bytes.starts_with(kUtf16BeMark)) {

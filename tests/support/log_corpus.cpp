@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string_view>
+#include <vector>
 
 namespace zelk_test {
 namespace {
@@ -138,6 +139,16 @@ public:
         return bytes.insert(markLength(bytes) + below(bytes.size() - markLength(bytes) + 1), 1, '\0');
     }
 
+    // An export that failed: nothing but the mark, in UTF-16 perhaps with an odd byte after it.
+    std::string emptied(std::string bytes)
+    {
+        bytes.resize(markLength(bytes));
+        if (isUtf16(bytes) && below(2) == 0) {
+            bytes.push_back(highByte());
+        }
+        return bytes;
+    }
+
     std::string highBytesWithoutMark(std::string bytes)
     {
         if (isUtf16(bytes)) {
@@ -217,16 +228,107 @@ std::optional<std::wstring> strictUtf8(std::string_view bytes)
     return text;
 }
 
-// What the platform's UTF-8 conversion makes of bytes that are not well formed: each invalid
-// sequence becomes U+FFFD. Only its count of replacements is the platform's to choose.
-std::wstring platformUtf8(std::string_view bytes)
+// UTF-8 after a mark, as the README's rule has it: each well-formed sequence is its character, and
+// each maximal part of an ill-formed one (a lead byte and as many of the continuation bytes that
+// its sequence allows as follow it) becomes one U+FFFD, as Unicode recommends; a byte that starts
+// no sequence is one such part. Unicode's table 3-7 gives the ranges.
+std::wstring utf8WithReplacements(std::string_view bytes)
 {
-    if (bytes.empty()) {
-        return {};
+    struct Sequence {
+        std::size_t length;
+        // The range of the byte after the lead; those after it are always 0x80 to 0xBF.
+        unsigned char secondLowest;
+        unsigned char secondHighest;
+    };
+    const auto sequenceOf = [](unsigned char lead) -> std::optional<Sequence> {
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            return Sequence{2, 0x80, 0xBF};
+        }
+        if (lead == 0xE0) {
+            return Sequence{3, 0xA0, 0xBF};
+        }
+        if (lead == 0xED) {
+            return Sequence{3, 0x80, 0x9F};
+        }
+        if (lead >= 0xE1 && lead <= 0xEF) {
+            return Sequence{3, 0x80, 0xBF};
+        }
+        if (lead == 0xF0) {
+            return Sequence{4, 0x90, 0xBF};
+        }
+        if (lead == 0xF4) {
+            return Sequence{4, 0x80, 0x8F};
+        }
+        if (lead >= 0xF1 && lead <= 0xF3) {
+            return Sequence{4, 0x80, 0xBF};
+        }
+        return std::nullopt;
+    };
+    std::wstring text;
+    for (std::size_t index = 0; index < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[index]);
+        if (lead < 0x80) {
+            text.push_back(static_cast<wchar_t>(lead));
+            ++index;
+            continue;
+        }
+        const std::optional<Sequence> sequence = sequenceOf(lead);
+        if (!sequence) {
+            text.push_back(L'\xFFFD');
+            ++index;
+            continue;
+        }
+        std::size_t taken = 1;
+        while (taken < sequence->length && index + taken < bytes.size()) {
+            const auto next = static_cast<unsigned char>(bytes[index + taken]);
+            const unsigned char lowest = taken == 1 ? sequence->secondLowest : 0x80;
+            const unsigned char highest = taken == 1 ? sequence->secondHighest : 0xBF;
+            if (next < lowest || next > highest) {
+                break;
+            }
+            ++taken;
+        }
+        if (taken < sequence->length) {
+            text.push_back(L'\xFFFD');
+        } else {
+            text += *strictUtf8(bytes.substr(index, taken));
+        }
+        index += taken;
     }
-    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
+    return text;
+}
+
+// UTF-16 after a mark, by code points: two bytes a unit in the mark's order, an odd last byte no
+// character, a high surrogate and the low one after it a single code point, and a lone surrogate
+// a code point of its own. The text is those code points, in UTF-16 again.
+std::wstring utf16ByCodePoints(std::string_view bytes, bool bigEndian)
+{
+    std::vector<std::uint32_t> units;
+    for (std::size_t index = 0; index + 1 < bytes.size(); index += 2) {
+        const auto first = static_cast<unsigned char>(bytes[index]);
+        const auto second = static_cast<unsigned char>(bytes[index + 1]);
+        units.push_back(bigEndian ? (std::uint32_t{first} << 8) | second : (std::uint32_t{second} << 8) | first);
+    }
+    std::vector<std::uint32_t> codePoints;
+    for (std::size_t index = 0; index < units.size(); ++index) {
+        const bool high = units[index] >= 0xD800 && units[index] <= 0xDBFF;
+        const bool lowFollows = index + 1 < units.size() && units[index + 1] >= 0xDC00 && units[index + 1] <= 0xDFFF;
+        if (high && lowFollows) {
+            codePoints.push_back(0x10000 + ((units[index] - 0xD800) << 10) + (units[index + 1] - 0xDC00));
+            ++index;
+        } else {
+            codePoints.push_back(units[index]);
+        }
+    }
+    std::wstring text;
+    for (const std::uint32_t codePoint : codePoints) {
+        if (codePoint >= 0x10000) {
+            text.push_back(static_cast<wchar_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
+            text.push_back(static_cast<wchar_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+        } else {
+            text.push_back(static_cast<wchar_t>(codePoint));
+        }
+    }
     return text;
 }
 
@@ -257,6 +359,7 @@ std::vector<LogFile> brokenLogs(unsigned perLog)
         {"mark-then-invalid", &Breaker::markThenInvalid},
         {"stray-nul", &Breaker::strayNul},
         {"high-bytes-without-mark", &Breaker::highBytesWithoutMark},
+        {"emptied", &Breaker::emptied},
     };
     std::vector<LogFile> broken;
     for (const LogFile& log : logCorpus()) {
@@ -276,16 +379,9 @@ ExpectedReading expectedReading(const std::string& bytes)
     ExpectedReading reading;
     if (bytes.starts_with(kUtf8Mark)) {
         const std::string_view rest = std::string_view(bytes).substr(kUtf8Mark.size());
-        const std::optional<std::wstring> strict = strictUtf8(rest);
-        reading.text = strict ? *strict : platformUtf8(rest);
+        reading.text = utf8WithReplacements(rest);
     } else if (isUtf16(bytes)) {
-        // Two bytes a code unit, in the mark's order; an odd last byte is no character.
-        const bool bigEndian = bytes.starts_with(kUtf16BeMark);
-        for (std::size_t index = 2; index + 1 < bytes.size(); index += 2) {
-            const auto first = static_cast<unsigned char>(bytes[index]);
-            const auto second = static_cast<unsigned char>(bytes[index + 1]);
-            reading.text.push_back(static_cast<wchar_t>(bigEndian ? (first << 8) | second : (second << 8) | first));
-        }
+        reading.text = utf16ByCodePoints(std::string_view(bytes).substr(2), bytes.starts_with(kUtf16BeMark));
     } else if (const std::optional<std::wstring> strict = strictUtf8(bytes)) {
         reading.text = *strict;
     } else {

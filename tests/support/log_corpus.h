@@ -21,7 +21,8 @@ std::vector<LogFile> logCorpus();
 
 // Each log of the corpus broken, perLog times in each way, from a fixed seed: a truncated
 // multi-byte sequence at the end, a UTF-16 file of odd length, an unpaired surrogate, a mark
-// followed by invalid bytes, a stray NUL, and bytes over 0x7F in a file without a mark.
+// followed by invalid bytes, a stray NUL, bytes over 0x7F in a file without a mark, and nothing
+// left but the mark (or, for the code page, nothing at all).
 std::vector<LogFile> brokenLogs(unsigned perLog);
 
 // What reading the file must give: its text, or why it is refused.
