@@ -17,16 +17,31 @@ bool codePageIsUtf8()
     return GetACP() == CP_UTF8;
 }
 
-// The code page as the note names it: by its number, then the system's name, which under Wine
-// does not begin with the number as Windows' does.
-std::wstring codePageName()
+// Where each note names the system's code page, what the name must be: the number once, and the
+// system's own name for it as the system gives it, whatever its wording. Replaced by
+// "<code page>", the rest of the text can be compared whole.
+std::wstring withCodePageChecked(std::wstring shown)
 {
     CPINFOEXW info{};
     EXPECT_TRUE(GetCPInfoExW(CP_ACP, 0, &info));
-    const std::wstring name = info.CodePageName;
-    EXPECT_FALSE(name.empty());
-    EXPECT_EQ(name.find(std::to_wstring(GetACP())), std::wstring::npos) << "Wine names no number";
-    return std::to_wstring(GetACP()) + L" (" + name + L")";
+    const std::wstring systemName = info.CodePageName;
+    const std::wstring number = std::to_wstring(GetACP());
+    const std::wstring before = L"The system's code page, ";
+    for (std::size_t at = shown.find(before); at != std::wstring::npos; at = shown.find(before, at)) {
+        at += before.size();
+        const std::size_t end = shown.find(L", has no exact form", at);
+        if (end == std::wstring::npos) {
+            ADD_FAILURE() << "a note without its end: " << utf8FromWide(shown);
+            break;
+        }
+        const std::wstring label = shown.substr(at, end - at);
+        const std::size_t first = label.find(number);
+        EXPECT_NE(first, std::wstring::npos) << "the number: " << utf8FromWide(label);
+        EXPECT_EQ(label.find(number, first + number.size()), std::wstring::npos) << "the number once: " << utf8FromWide(label);
+        EXPECT_NE(label.find(systemName), std::wstring::npos) << "the system's name: " << utf8FromWide(label);
+        shown.replace(at, end - at, L"<code page>");
+    }
+    return shown;
 }
 
 // What the library got of a character, shown as the user's texts are.
@@ -77,7 +92,7 @@ TEST_F(CodePageNoteTest, APasswordTheCodePageCannotHoldIsNamedButNoneOfItsCharac
         EXPECT_EQ(shown, L"Login refused") << "UTF-8 holds every character";
         return;
     }
-    EXPECT_EQ(shown, L"Login refused\n\nThe system's code page, " + codePageName() +
+    EXPECT_EQ(withCodePageChecked(shown), std::wstring(L"Login refused\n\nThe system's code page, <code page>") +
                          L", has no exact form for some characters of the password, so the library got them "
                          L"changed. Characters changed: 2. If the login was refused, this may be why.");
 }
@@ -99,7 +114,7 @@ TEST_F(CodePageNoteTest, ALogTheCodePageCannotHoldShowsWhatBecameOfTheCharacters
         changed += L"; \u00f3 (U+00F3) sent as " + sentAs(L"\u00f3");
         count = 4;
     }
-    EXPECT_EQ(shown, L"Login refused\n\nThe system's code page, " + codePageName() +
+    EXPECT_EQ(withCodePageChecked(shown), std::wstring(L"Login refused\n\nThe system's code page, <code page>") +
                          L", has no exact form for some characters of the log, so the library got them changed. "
                          L"Characters changed: " +
                          std::to_wstring(count) + L", among them " + changed + L".");

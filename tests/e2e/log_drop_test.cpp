@@ -247,14 +247,18 @@ TEST_F(LogDropTest, RefusesAFileThatCannotBeReadWithTheSystemsWords)
 
 TEST_F(LogDropTest, OpensAFileWhosePathIsLongerThan260Characters)
 {
+    // Folders added until the path is 300 characters long, wherever the temporary folder is.
+    constexpr std::size_t kLength = 300;
+    const std::wstring name = L"log.adi";
     std::filesystem::path folder = program.folder();
-    while (folder.wstring().size() < 280) {
-        folder /= L"logs of the station Q7ARB";
+    while (folder.wstring().size() + 1 + name.size() < kLength) {
+        const std::size_t room = kLength - folder.wstring().size() - 2 - name.size();
+        folder /= std::wstring(L"logs of the station Q7ARB").substr(0, room > 0 ? room : 1);
     }
     std::filesystem::create_directories(folder);
-    const auto path = folder / L"log.adi";
+    const auto path = folder / name;
     writeFile(path, utf8FromWide(kLog));
-    ASSERT_GT(path.wstring().size(), 300U);
+    ASSERT_GE(path.wstring().size(), kLength);
     program.dropFromInside({path});
     expectOpened(kLog);
 }

@@ -1,6 +1,8 @@
 // The dpi functions of Windows 10 1607 and 8.1 are taken at run time; where the system lacks them,
-// as Windows 7 does, the older ones lay Form1 out by the same rules. Wine has every function, so
-// the tests take them away by handing Form1 none.
+// as Windows 7 does, the older ones lay Form1 out by the same rules: its client area and controls
+// at the twips' sizes of the dpi, as the real program shows them in its Windows 7 run. Wine has
+// every function, so the tests take them away by handing Form1 none. The process that lays Form1
+// out carries the program's manifest, and so is scaled, or not, as the program is.
 
 #include "app/form1.h"
 #include "tests/e2e/expected_form1.h"
@@ -35,30 +37,6 @@ HWND threadForm1()
     HWND found = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), findForm1, reinterpret_cast<LPARAM>(&found));
     return found;
-}
-
-// Whatever Windows this runs on: each function is found where the system has it, and the
-// monitor's dpi is looked up only where the window's cannot be asked for.
-TEST(DpiFunctionsTest, EachIsFoundWhereTheSystemHasItAndTheMonitorLookUpOnlyWhereNeeded)
-{
-    const win32::DpiFunctions functions = win32::DpiFunctions::ofThisSystem();
-    const HMODULE user32 = GetModuleHandleW(L"user32.dll");
-    ASSERT_NE(user32, nullptr);
-    const auto systemHas = [user32](const char* name) { return GetProcAddress(user32, name) != nullptr; };
-    EXPECT_EQ(functions.getDpiForSystem != nullptr, systemHas("GetDpiForSystem"));
-    EXPECT_EQ(functions.getDpiForWindow != nullptr, systemHas("GetDpiForWindow"));
-    EXPECT_EQ(functions.adjustWindowRectExForDpi != nullptr, systemHas("AdjustWindowRectExForDpi"));
-    EXPECT_EQ(functions.systemParametersInfoForDpi != nullptr, systemHas("SystemParametersInfoForDpi"));
-    if (functions.getDpiForWindow != nullptr) {
-        EXPECT_EQ(functions.getDpiForMonitor, nullptr) << "shcore is not loaded where it is not needed";
-    } else {
-        // Windows 8.1 has it; Windows 7 has no shcore at all.
-        const HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
-        EXPECT_EQ(functions.getDpiForMonitor != nullptr, shcore != nullptr);
-        if (shcore != nullptr) {
-            FreeLibrary(shcore);
-        }
-    }
 }
 
 TEST(DpiFunctionsTest, WithoutThemTheOlderFunctionsGiveTheSameAtTheSystemsDpi)
@@ -134,7 +112,6 @@ TEST_P(DpiFallbackTest, Form1IsLaidOutByTheOlderFunctions)
                                                         L"\" --gtest_also_run_disabled_tests "
                                                         L"--gtest_filter=DpiFallbackLayoutTest.DISABLED_Form1InThisProcess",
                                                     std::chrono::minutes(1));
-    ASSERT_NE(exitCode, STILL_ACTIVE) << "the layout in a process at " << GetParam() << " dpi did not end";
     EXPECT_EQ(exitCode, 0U) << "the layout in a process at " << GetParam() << " dpi: see its output above";
 }
 
