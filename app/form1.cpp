@@ -330,6 +330,15 @@ void Form1::pastedTextTooLong(std::size_t characters) noexcept
     }
 }
 
+void Form1::pastedTextNotTaken() noexcept
+{
+    try {
+        showMessage(clipboardTextNotTakenRefusal().c_str(), upload::MessageKind::Failure);
+    } catch (const std::bad_alloc&) {
+        noMemoryForPaste();
+    }
+}
+
 void Form1::noMemoryForPaste() noexcept
 {
     showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG), upload::MessageKind::Failure);

@@ -58,6 +58,7 @@ private:
     void pastedFilesNotRead(DWORD error) noexcept override;
     void pastedTextTooLong(std::size_t characters) noexcept override;
     void noMemoryForPaste() noexcept override;
+    void pastedTextNotTaken() noexcept override;
     // Tells the user that the system could not say which files a drop or a paste named.
     void showFilesNotRead(DWORD error) noexcept;
     void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept override;

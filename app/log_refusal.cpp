@@ -63,6 +63,11 @@ std::wstring textTooLongRefusal(std::size_t characters)
     return tooLong(messages::text(IDS_LOG_TEXT_TOO_LONG, {win32::localeNumber(characters), mostCharacters()}));
 }
 
+std::wstring clipboardTextNotTakenRefusal()
+{
+    return tooLong(messages::text(IDS_PASTED_TEXT_NOT_TAKEN, {mostCharacters()}));
+}
+
 std::wstring emptyTextRefusal()
 {
     return unchanged(messages::text(IDS_DROPPED_TEXT_EMPTY));

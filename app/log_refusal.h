@@ -18,6 +18,9 @@ std::wstring fileRefusal(const win32::TextFileError& error, const std::wstring& 
 std::wstring notOneFileRefusal();
 // A pasted or dragged text would make the log `characters` long, more than the box takes.
 std::wstring textTooLongRefusal(std::size_t characters);
+// The clipboard holds a text, but the system could not hand it over: most likely one far too
+// large for this build.
+std::wstring clipboardTextNotTakenRefusal();
 // A dragged text holds nothing.
 std::wstring emptyTextRefusal();
 // The system could not hand over what was dropped; error (a system error or an HRESULT) says why.

@@ -46,22 +46,26 @@ struct PastedText {
     // How long the log would be with it; the text is left on the clipboard where that is too long.
     std::size_t logLength = 0;
     bool noMemory = false;
+    // The system could not hand the text over: under Wine, where the clipboard's copy for this
+    // process does not fit in its memory, as a text of a gigabyte in the 32-bit build.
+    bool notTaken = false;
 };
 
 std::optional<PastedText> takeClipboardText(HWND logBox) noexcept
 {
     const OpenClipboardScope clipboard(logBox);
-    const HANDLE memory = clipboard ? GetClipboardData(CF_UNICODETEXT) : nullptr;
-    if (memory == nullptr) {
+    if (!clipboard) {
         return std::nullopt;
     }
+    PastedText pasted;
+    const HANDLE memory = GetClipboardData(CF_UNICODETEXT);
     const win32::GlobalLockScope block(memory);
-    if (block.data() == nullptr) {
-        return std::nullopt;
+    if (memory == nullptr || block.data() == nullptr) {
+        pasted.notTaken = true;
+        return pasted;
     }
     // Up to the block's end where no NUL ends its text.
     const std::wstring_view text = block.wideText();
-    PastedText pasted;
     pasted.logLength = lengthWithPaste(logBox, text.size());
     if (pasted.logLength <= kMostLogCharacters) {
         try {
@@ -79,7 +83,9 @@ bool pasteText(HWND logBox, PasteTarget& target) noexcept
     if (!pasted) {
         return false;
     }
-    if (pasted->logLength > kMostLogCharacters) {
+    if (pasted->notTaken) {
+        target.pastedTextNotTaken();
+    } else if (pasted->logLength > kMostLogCharacters) {
         target.pastedTextTooLong(pasted->logLength);
     } else if (pasted->noMemory) {
         target.noMemoryForPaste();

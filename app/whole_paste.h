@@ -19,6 +19,8 @@ public:
     virtual void pastedTextTooLong(std::size_t characters) noexcept = 0;
     // There was not enough memory to take the pasted text.
     virtual void noMemoryForPaste() noexcept = 0;
+    // The clipboard holds a text that the system could not hand over.
+    virtual void pastedTextNotTaken() noexcept = 0;
 
 protected:
     PasteTarget() = default;

@@ -2,13 +2,16 @@
 // in, size and shape, it brings a log of ASCII records into the real program, presses, and prints
 // one line of what came of it: sent whole, refused with the message's first line, or the program
 // ended. scripts/log-limits.sh runs it for each build, way, size and shape (docs/large-logs.md).
-// Usage: log_limits.exe (pasted | dropped) MEGABYTES (line | lines)
+// Usage: log_limits.exe (pasted | dropped) MEGABYTES (line | lines) [PROGRAM]
+// PROGRAM, the zelk-upload.exe of either build with the test libraries of its build beside it, is
+// this build's own if not given: the 64-bit measurement holds logs that a 32-bit one cannot.
 
 #include "tests/e2e/upload_program.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,10 +92,15 @@ std::string pressAndTell(const UploadProgram& program, const std::string& way, c
     return "at the press: " + firstLine(shown->text);
 }
 
-std::string measure(const std::string& way, std::size_t megabytes, bool lines)
+std::string measure(const std::string& way, std::size_t megabytes, bool lines, const std::filesystem::path& tested)
 {
     const std::string log = logOf(megabytes, lines);
-    const UploadProgram program;
+    zelk_test::ProgramSetup setup;
+    if (!tested.empty()) {
+        setup.program = tested;
+        setup.libraryBesideProgram = tested.parent_path() / L"test-zelk-scripted.dll";
+    }
+    const UploadProgram program(setup);
     program.setLibraryReply(std::string("OK\0", 3));
     if (way == "pasted") {
         program.postPaste(ControlId::txtADIF, std::wstring(log.begin(), log.end()));
@@ -108,8 +116,8 @@ std::string measure(const std::string& way, std::size_t megabytes, bool lines)
 
 int wmain(int argumentCount, wchar_t** arguments)
 {
-    if (argumentCount != 4) {
-        std::fputs("usage: log_limits.exe (pasted | dropped) MEGABYTES (line | lines)\n", stderr);
+    if (argumentCount != 4 && argumentCount != 5) {
+        std::fputs("usage: log_limits.exe (pasted | dropped) MEGABYTES (line | lines) [PROGRAM]\n", stderr);
         return 2;
     }
     const std::string way = zelk_test::utf8FromWide(arguments[1]);
@@ -117,7 +125,7 @@ int wmain(int argumentCount, wchar_t** arguments)
     const bool lines = std::wstring_view(arguments[3]) == L"lines";
     std::string outcome;
     try {
-        outcome = measure(way, megabytes, lines);
+        outcome = measure(way, megabytes, lines, argumentCount == 5 ? std::filesystem::path(arguments[4]) : std::filesystem::path());
     } catch (const std::exception& error) {
         outcome = std::string("not measured: ") + error.what();
     }

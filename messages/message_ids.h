@@ -49,6 +49,7 @@
 #define IDS_LOG_LIMIT_ADVICE_64_BIT 203
 #define IDS_DROPPED_TEXT_EMPTY 204
 #define IDS_DROPPED_TEXT_NOT_READ 205
+#define IDS_PASTED_TEXT_NOT_TAKEN 206       // %1 the most characters
 
 // Start-up.
 #define IDS_WINDOW_NOT_OPENED 140

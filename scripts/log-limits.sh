@@ -26,8 +26,10 @@ for preset in win32 win64; do
         for run in $(seq "$runs"); do
           started=$SECONDS
           status=0
-          output=$(timeout "$wait_seconds" wine "build/$preset/bin/log_limits.exe" "$way" "$megabytes" "$shape" \
-            </dev/null 2>&1) || status=$?
+          # Measured from the 64-bit side for both builds: a 32-bit process cannot hold a log of a
+          # gigabyte, let alone its paste.
+          output=$(timeout "$wait_seconds" wine build/win64/bin/log_limits.exe "$way" "$megabytes" "$shape" \
+            "$(winepath -w "build/$preset/bin/zelk-upload.exe")" </dev/null 2>&1) || status=$?
           outcome=$(printf '%s\n' "$output" | tr -d '\r' | sed -n 's/^limit: //p')
           if [ -z "$outcome" ]; then
             # The measurement printed nothing of what the program did: say what ended it.
