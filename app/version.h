@@ -1,8 +1,10 @@
 #pragma once
 
-// Read by the resource compiler as well as by C++: plain macros only, but for what the resource
-// compiler does not see.
+// The program's name, publisher and version, written once: read by the resource compiler and by
+// C++, and by the build, the packaging and the release scripts (plain macros only, but for what
+// the resource compiler does not see).
 #define ZELK_APP_NAME "Zelk Upload"
+#define ZELK_APP_PUBLISHER "Zelk Upload developers"
 #define ZELK_APP_VERSION "1.00"
 #define ZELK_APP_VERSION_NUMBERS 1, 0, 0, 0
 #define ZELK_APP_ICON 100

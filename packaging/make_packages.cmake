@@ -40,6 +40,7 @@ if(CPACK_ZELK_WIXL AND CPACK_ZELK_MSIBUILD AND CPACK_ZELK_MSIINFO)
   # wixl takes its sources' paths relative to the folder that it runs in.
   run(${CPACK_ZELK_WIXL} --arch ${arch} --output ${name}.msi
     --define Version=${CPACK_PACKAGE_VERSION} --define UpgradeCode=${upgrade_code}
+    "--define" "AppName=${CPACK_ZELK_APP_NAME}" "--define" "Publisher=${CPACK_ZELK_APP_PUBLISHER}"
     --define ProductCode=${product_code} --define IconFile=zelk-upload.ico
     --define ProgramFile=zelk-upload.exe --define ReadmeFile=README.md --define LicenseFile=LICENSE
     ${CPACK_ZELK_PACKAGING_DIR}/zelk-upload.wxs)

@@ -1,27 +1,47 @@
 #!/usr/bin/env python3
 """Writes the manifests by which winget and Scoop install a release, from its packages.
 
-usage: write_manifests.py RELEASE_FOLDER VERSION BASE_URL
+usage: write_manifests.py RELEASE_FOLDER VERSION DOWNLOAD_URL HOMEPAGE
 
-RELEASE_FOLDER holds zelk-upload-VERSION-win32 and -win64, each as .msi and .zip; BASE_URL is the
-address that they are downloaded from, with VERSION standing for the version where a later
-release's address differs. The manifests land in RELEASE_FOLDER/manifests: winget's set of
-version, installer and default-locale files (schema 1.6.0) for the MSIs, under
-winget/<identifier>/VERSION, and Scoop's app manifest for the zips, scoop/zelk-upload.json.
+RELEASE_FOLDER holds zelk-upload-VERSION-win32 and -win64, each as .msi and .zip; DOWNLOAD_URL is
+the folder that they are downloaded from, and HOMEPAGE the project's page. The manifests land in
+RELEASE_FOLDER/manifests:
+- winget-pkgs/manifests/<letter>/<Publisher>/<Name>/VERSION: winget's version, installer and
+  default-locale files (schema 1.6.0) for the MSIs, laid out as the winget-pkgs repository keeps
+  them, to be copied into a clone of it for a pull request;
+- scoop/zelk-upload.json: Scoop's app manifest for the zips. A later release's address is this
+  one's with the path part that is the version replaced, so autoupdate is written only where a
+  part of DOWNLOAD_URL is the version. No checkver: a download folder lists no versions that it
+  could read, and the project has no page that does.
 Each hash is of the file as shipped, and the MSI's codes are read from the MSI itself (msiinfo).
 """
 import hashlib
 import json
 import os
+import re
 import subprocess
 import sys
 
-IDENTIFIER = "ZelkUploadDevelopers.ZelkUpload"
-PUBLISHER = "Zelk Upload developers"
-NAME = "Zelk Upload"
+def app_field(field):
+    """A field of app/version.h, where the program's name, publisher and version are written once."""
+    version_h = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app", "version.h")
+    with open(version_h, encoding="utf-8") as header:
+        for line in header:
+            match = re.match(rf'#define ZELK_APP_{field} "(.*)"$', line.strip())
+            if match:
+                return match.group(1)
+    raise SystemExit(f"app/version.h has no ZELK_APP_{field}")
+
+
+PUBLISHER = app_field("PUBLISHER")
+NAME = app_field("NAME")
+# winget's identifier: the publisher and the name, each without its spaces.
+IDENTIFIER = f"{PUBLISHER.title().replace(' ', '')}.{NAME.replace(' ', '')}"
 LICENSE = "MIT"
 DESCRIPTION = "Hands an amateur-radio log in ADIF, with a call sign and password, to the Zelk upload library."
 MANIFEST_VERSION = "1.6.0"
+# Where a Scoop install keeps the user's zelk.DLL, in the app's folder and across updates.
+LIBRARY_FOLDER = "library"
 # winget's and Scoop's names of the two builds.
 BUILDS = (("win32", "x86", "32bit"), ("win64", "x64", "64bit"))
 
@@ -56,7 +76,8 @@ def write_yaml(path, schema, fields):
 
 
 def winget(folder, version, base_url):
-    target = os.path.join(folder, "manifests", "winget", IDENTIFIER, version)
+    publisher, name = IDENTIFIER.split(".", 1)
+    target = os.path.join(folder, "manifests", "winget-pkgs", "manifests", publisher[0].lower(), publisher, name, version)
     os.makedirs(target, exist_ok=True)
     head = [f"PackageIdentifier: {IDENTIFIER}", f"PackageVersion: {yaml_value(version)}"]
     write_yaml(os.path.join(target, f"{IDENTIFIER}.yaml"), "version",
@@ -81,39 +102,57 @@ def winget(folder, version, base_url):
                        "ManifestType: defaultLocale", f"ManifestVersion: {MANIFEST_VERSION}"])
 
 
-def scoop(folder, version, base_url):
+def later_release_url(url, version):
+    """The address with its path part that is the version made Scoop's $version; None if no part is."""
+    scheme, _, rest = url.partition("://")
+    parts = rest.split("/")
+    if version not in parts[1:]:
+        return None
+    return scheme + "://" + "/".join("$version" if index > 0 and part == version else part
+                                     for index, part in enumerate(parts))
+
+
+def scoop(folder, version, base_url, homepage):
     target = os.path.join(folder, "manifests", "scoop")
     os.makedirs(target, exist_ok=True)
     architecture = {}
     autoupdate = {}
+    later_base = later_release_url(base_url, version)
     for build, _, scoop_name in BUILDS:
         zip_name = f"zelk-upload-{version}-{build}.zip"
         architecture[scoop_name] = {"url": f"{base_url}/{zip_name}", "hash": sha256(os.path.join(folder, zip_name))}
-        later = f"{base_url}/{zip_name}".replace(version, "$version")
-        autoupdate[scoop_name] = {"url": later}
+        if later_base is not None:
+            autoupdate[scoop_name] = {"url": f"{later_base}/zelk-upload-$version-{build}.zip"}
     manifest = {
         "version": version,
         "description": DESCRIPTION,
-        "homepage": base_url,
+        "homepage": homepage,
         "license": LICENSE,
         "architecture": architecture,
         "bin": "zelk-upload.exe",
         "shortcuts": [["zelk-upload.exe", NAME]],
-        "checkver": {"url": base_url.replace(version, "") or base_url, "regex": r"zelk-upload-([\d.]+)-win32\.zip"},
-        "autoupdate": {"architecture": autoupdate},
+        # An update replaces the program's folder, and a zelk.DLL put beside the program would go
+        # with it. The library's folder is kept instead, and is on PATH, which the program's
+        # library search reads. Scoop makes a persisted entry that does not exist yet a folder:
+        # persisting zelk.DLL itself would put a folder of that name beside the program.
+        "persist": LIBRARY_FOLDER,
+        "env_add_path": LIBRARY_FOLDER,
+        "notes": f"Put your zelk.DLL into $persist_dir\\{LIBRARY_FOLDER}; it stays there across updates.",
     }
+    if autoupdate:
+        manifest["autoupdate"] = {"architecture": autoupdate}
     with open(os.path.join(target, "zelk-upload.json"), "w", encoding="utf-8", newline="\n") as out:
         json.dump(manifest, out, indent=4)
         out.write("\n")
 
 
-def main(folder, version, base_url):
+def main(folder, version, base_url, homepage):
     base_url = base_url.rstrip("/")
     winget(folder, version, base_url)
-    scoop(folder, version, base_url)
+    scoop(folder, version, base_url, homepage)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
     main(*sys.argv[1:])

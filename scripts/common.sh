@@ -41,6 +41,12 @@ zelk_stop_wine() {
 
 . "$ZELK_ROOT/scripts/wine-env.sh"
 
+# A field of app/version.h, where the program's name, publisher and version are written once:
+# zelk_app_field NAME.
+zelk_app_field() {
+  sed -n "s/^#define ZELK_APP_$1 \"\(.*\)\"\$/\1/p" "$ZELK_ROOT/app/version.h"
+}
+
 # The Debian packages whose versions decide the release's bytes.
 zelk_build_tools=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
   binutils-mingw-w64-x86-64 mingw-w64-i686-dev mingw-w64-x86-64-dev cmake ninja-build wixl msitools python3)

@@ -5,8 +5,9 @@
 # and BUILDINFO of what built it; then builds it all again in another clone and compares the bytes
 # (scripts/reproduce.sh). Everything lands in build/release, or in ZELK_RELEASE_DIR.
 #
-# Usage: scripts/release.sh [--download-url URL] [--skip-tests]
-#   --download-url URL  where the packages will be downloaded from, for the manifests
+# Usage: scripts/release.sh [--download-url URL --homepage URL] [--skip-tests]
+#   --download-url URL  the folder that the packages will be downloaded from, for the manifests
+#   --homepage URL      the project's page, which the manifests name
 #   --skip-tests        for a commit whose test command has passed already: builds the presets
 #                       without tests
 # Signing (scripts/signing.sh): ZELK_SIGNING_PKCS12, ZELK_SIGNING_PASSWORD_FILE, ZELK_TIMESTAMP_URL.
@@ -14,15 +15,21 @@
 . "$ZELK_ROOT/scripts/signing.sh"
 
 download_url=""
+homepage=""
 presets=(win32 win64)
 run_tests=yes
 while [ $# -gt 0 ]; do
   case "$1" in
     --download-url) download_url=$2; shift 2 ;;
+    --homepage) homepage=$2; shift 2 ;;
     --skip-tests) presets=(win32-no-tests win64-no-tests); run_tests=no; shift ;;
-    *) echo "usage: scripts/release.sh [--download-url URL] [--skip-tests]" >&2; exit 2 ;;
+    *) echo "usage: scripts/release.sh [--download-url URL --homepage URL] [--skip-tests]" >&2; exit 2 ;;
   esac
 done
+if [ -n "$download_url" ] && [ -z "$homepage" ]; then
+  echo "release: the manifests need the project's page too: --homepage URL" >&2
+  exit 2
+fi
 
 zelk_tree_is_committed || { echo "release: the tree has uncommitted changes; the release is the last commit" >&2; exit 2; }
 
@@ -90,9 +97,9 @@ done
   sha256sum zelk-upload-*-"$bits".zip zelk-upload-*-"$bits".msi
 done) > "$staged/SHA256SUMS"
 
-version=$(sed -n 's/^#define ZELK_APP_VERSION "\(.*\)"$/\1/p' app/version.h)
+version=$(zelk_app_field VERSION)
 if [ -n "$download_url" ]; then
-  python3 packaging/write_manifests.py "$staged" "$version" "$download_url"
+  python3 packaging/write_manifests.py "$staged" "$version" "$download_url" "$homepage"
 else
   echo "release: no download address given (--download-url): no winget or Scoop manifests"
 fi

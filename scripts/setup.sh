@@ -13,6 +13,8 @@ packages=(
   wixl msitools
   # Signing the release and checking its signatures, and reading its winget manifests.
   osslsigncode openssl python3-yaml
+  # Checking the manifests against winget's and Scoop's own schemas.
+  python3-jsonschema
 )
 
 missing=()

@@ -23,7 +23,7 @@ zelk_check_signing_key() {
 # zelk_sign IN OUT: OUT is IN with a SHA-256 Authenticode signature.
 zelk_sign() {
   local args=(sign -pkcs12 "$ZELK_SIGNING_PKCS12" -readpass "$ZELK_SIGNING_PASSWORD_FILE" -h sha256
-    -n "Zelk Upload")
+    -n "$(zelk_app_field NAME)")
   [ -z "${ZELK_TIMESTAMP_URL:-}" ] || args+=(-ts "$ZELK_TIMESTAMP_URL")
   local output
   rm -f "$2"

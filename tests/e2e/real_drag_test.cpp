@@ -18,22 +18,6 @@ const std::wstring kTypedLog = L"<CALL:4>Q1AB <EOR>";
 // Q7ÄRB worked on 20 m, with a line break of each kind.
 const std::wstring kLog = L"<CALL:5>Q7\u00C4RB <BAND:3>20M <EOR>\r\n<CALL:4>Q1AB <EOR>\n";
 
-// The path on the Linux side, which the GTK window names.
-std::string unixPath(const std::filesystem::path& path)
-{
-    using UnixFileName = char*(CDECL*)(const wchar_t*);
-    const auto unixFileName = reinterpret_cast<UnixFileName>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (unixFileName == nullptr) {
-        ADD_FAILURE() << "real drags need Wine";
-        return {};
-    }
-    char* name = unixFileName(path.c_str());
-    std::string result = name != nullptr ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-}
-
 struct DragMode {
     const char* name;
     // Where empty, the virtual desktop that the tests run in.

@@ -3,10 +3,12 @@
 
 usage: check_manifests.py RELEASE_FOLDER
 
-Each manifest must parse, have every field that its format requires (winget's schema 1.6.0;
-Scoop's app manifest) and those that the release promises, and each hash and MSI code must be
-that of the package it names, read from the package itself. Run with Debian's Python 3, which
-has python3-yaml.
+Each manifest must pass its package manager's own JSON schema (winget's 1.6.0 schemas and
+Scoop's schema.json, in schemas/ beside this script, unchanged), the winget set must stand where
+winget-pkgs keeps it (manifests/<first letter of the publisher>/<Publisher>/<Name>/<version>/),
+each must have the fields that the release promises, and each hash and MSI code must be that of
+the package it names, read from the package itself. Run with Debian's Python 3, which has
+python3-yaml and python3-jsonschema.
 """
 import glob
 import hashlib
@@ -16,9 +18,18 @@ import re
 import subprocess
 import sys
 
+import jsonschema
 import yaml
 
+SCHEMAS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "schemas")
 failures = []
+
+
+def check_schema(document, schema_file, what):
+    with open(os.path.join(SCHEMAS, schema_file), encoding="utf-8") as schema:
+        validator = jsonschema.Draft7Validator(json.load(schema))
+    for error in validator.iter_errors(document):
+        failures.append(f"{what} against {schema_file}: {'/'.join(map(str, error.path))}: {error.message}")
 
 
 def check(condition, what):
@@ -44,15 +55,30 @@ def package_of(folder, url):
 
 
 def check_winget(folder):
-    sets = glob.glob(os.path.join(folder, "manifests", "winget", "*", "*"))
-    check(len(sets) == 1, f"one winget manifest set, not {len(sets)}")
+    root = os.path.join(folder, "manifests", "winget-pkgs", "manifests")
+    sets = glob.glob(os.path.join(root, "*", "*", "*", "*"))
+    check(len(sets) == 1, f"one winget manifest set under {root}, not {len(sets)}")
     if len(sets) != 1:
         return
+    letter, publisher, name, version = os.path.relpath(sets[0], root).split(os.sep)
     files = {}
     for path in glob.glob(os.path.join(sets[0], "*.yaml")):
         with open(path, encoding="utf-8") as manifest:
             files[path] = yaml.safe_load(manifest)
     by_type = {manifest.get("ManifestType"): manifest for manifest in files.values()}
+    schemas = {"version": "manifest.version.1.6.0.json", "installer": "manifest.installer.1.6.0.json",
+               "defaultLocale": "manifest.defaultLocale.1.6.0.json"}
+    for path, manifest in files.items():
+        kind = manifest.get("ManifestType")
+        check(kind in schemas, f"{path}: winget manifest type {kind}")
+        if kind in schemas:
+            check_schema(manifest, os.path.join("winget-1.6.0", schemas[kind]), os.path.basename(path))
+        identifier = str(manifest.get("PackageIdentifier"))
+        check(os.path.basename(path) in (f"{identifier}.yaml", f"{identifier}.installer.yaml",
+                                         f"{identifier}.locale.{manifest.get('PackageLocale')}.yaml"),
+              f"{path}: named as winget-pkgs names it")
+        check(identifier == f"{publisher}.{name}" and letter == publisher[0].lower() and
+              version == str(manifest.get("PackageVersion")), f"{path}: stands where winget-pkgs keeps {identifier}")
     check(set(by_type) == {"version", "installer", "defaultLocale"}, f"winget manifest types: {sorted(by_type)}")
     required = {
         "version": ["PackageIdentifier", "PackageVersion", "DefaultLocale", "ManifestType", "ManifestVersion"],
@@ -93,9 +119,17 @@ def check_winget(folder):
 def check_scoop(folder):
     with open(os.path.join(folder, "manifests", "scoop", "zelk-upload.json"), encoding="utf-8") as manifest:
         app = json.load(manifest)
-    for field in ["version", "description", "homepage", "license", "architecture", "bin", "shortcuts", "checkver",
-                  "autoupdate"]:
+    check_schema(app, os.path.join("scoop", "schema.json"), "zelk-upload.json")
+    for field in ["version", "description", "homepage", "license", "architecture", "bin", "shortcuts", "autoupdate",
+                  "persist", "env_add_path"]:
         check(app.get(field) not in (None, "", [], {}), f"scoop manifest lacks {field}")
+    # The user's library survives an update in a persisted folder on PATH, never as a persisted
+    # file, which Scoop would make a folder named zelk.DLL where none is yet.
+    check(app.get("persist") == app.get("env_add_path") and "." not in str(app.get("persist")),
+          f"scoop keeps a folder for the library on PATH: {app.get('persist')}, {app.get('env_add_path')}")
+    check(not any(package_url.startswith(str(app.get("homepage"))) for package_url in
+                  [b.get("url", "") for b in app.get("architecture", {}).values()]),
+          "scoop's homepage is the project's page, not the download folder")
     for scoop_name, suffix in (("32bit", "-win32.zip"), ("64bit", "-win64.zip")):
         build = app.get("architecture", {}).get(scoop_name, {})
         package = package_of(folder, build.get("url", ""))

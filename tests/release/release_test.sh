@@ -39,11 +39,12 @@ echo "release test: a signed release"
 export ZELK_SIGNING_PASSWORD_FILE="$work/password"
 release="$work/release"
 if ! ZELK_RELEASE_DIR="$release" bash scripts/release.sh --skip-tests \
-  --download-url "https://downloads.example.invalid/zelk-upload/1.00" > "$work/release.log" 2>&1; then
+  --download-url "https://downloads.example.invalid/zelk-upload/1.00" \
+  --homepage "https://zelk-upload.example.invalid/" > "$work/release.log" 2>&1; then
   fail "the signed release failed:"
   cat "$work/release.log"
 fi
-grep -q "^reproducible$" "$work/release.log" || fail "the rebuild with the shipped signatures differs: $(grep -e DIFFERENT -e WARNING "$work/release.log")"
+grep -q "^reproducible: " "$work/release.log" || fail "the rebuild with the shipped signatures differs: $(grep -e DIFFERENT -e WARNING "$work/release.log")"
 if grep -qF "$password" "$work/release.log" "$work/refused.log"; then
   fail "the password is in the release's output"
 fi

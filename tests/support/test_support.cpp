@@ -55,7 +55,12 @@ DWORD exitCodeOfRun(std::wstring commandLine, std::chrono::milliseconds timeout)
     }
     const win32::UniqueKernelHandle thread(process.hThread);
     const win32::UniqueKernelHandle running(process.hProcess);
-    if (WaitForSingleObject(running.get(), static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
+    const DWORD waited = WaitForSingleObject(running.get(), static_cast<DWORD>(timeout.count()));
+    if (waited == WAIT_FAILED) {
+        throw std::runtime_error("the program cannot be waited for: error " + std::to_string(GetLastError()) + ": " +
+                                 utf8FromWide(commandLine));
+    }
+    if (waited != WAIT_OBJECT_0) {
         // Left running, it would hold what the next test needs.
         TerminateProcess(running.get(), 1);
         WaitForSingleObject(running.get(), 5000);
@@ -158,6 +163,21 @@ std::string utf8FromWide(std::wstring_view text)
                                                               bytes.data(), static_cast<int>(bytes.size()), nullptr,
                                                               nullptr)));
     return bytes;
+}
+
+std::string unixPath(const std::filesystem::path& path)
+{
+    using UnixFileName = char*(CDECL*)(const wchar_t*);
+    const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
+    const auto unixFileName = reinterpret_cast<UnixFileName>(
+        reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "wine_get_unix_file_name")));
+    if (unixFileName == nullptr) {
+        return {};
+    }
+    char* name = unixFileName(path.c_str());
+    std::string result = name != nullptr ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
 }
 
 std::wstring wideFromUtf8(std::string_view bytes)

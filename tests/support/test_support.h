@@ -66,6 +66,9 @@ std::string ansiFromWide(std::wstring_view text);
 std::wstring wideFromAnsi(std::string_view bytes);
 // The same in UTF-8, as files and the Linux side hold text.
 std::string utf8FromWide(std::wstring_view text);
+// The path on the Linux side under Wine, as a Linux program started from a test names it; empty
+// where there is none (on Windows).
+std::string unixPath(const std::filesystem::path& path);
 std::wstring wideFromUtf8(std::string_view bytes);
 
 // An ADIF log of many records, one a line, of at least the given size in characters.
