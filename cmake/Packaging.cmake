@@ -2,11 +2,24 @@
 # build/<preset>/package: zelk-upload-<version>-win<bits>.zip, the same name .msi (where msitools'
 # wixl is at hand) and SHA256SUMS. The stand-in library is never in them.
 install(TARGETS zelk-upload RUNTIME DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+
+# Debian's own Python, which BUILDINFO names, writes the zips and the README's text, not another
+# python3 that stands ahead of it on PATH.
+if(CMAKE_HOST_UNIX)
+  set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "The Python that writes the packages")
+endif()
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+# The README as the packages ship it: a text for Notepad, of the sections that a user needs.
+set(ZELK_README_TEXT ${CMAKE_BINARY_DIR}/README.txt)
+add_custom_command(OUTPUT ${ZELK_README_TEXT}
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/write_readme_text.py ${PROJECT_SOURCE_DIR}/README.md
+    ${ZELK_README_TEXT}
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/write_readme_text.py)
+add_custom_target(zelk_readme_text ALL DEPENDS ${ZELK_README_TEXT})
+install(FILES ${ZELK_README_TEXT} ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 
 set(ZELK_PACKAGE_NAME "zelk-upload-${ZELK_VERSION}-win${ZELK_BITNESS}")
 
-find_package(Python3 COMPONENTS Interpreter)
 find_program(ZELK_WIXL wixl)
 find_program(ZELK_MSIBUILD msibuild)
 find_program(ZELK_MSIINFO msiinfo)

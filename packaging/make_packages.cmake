@@ -4,7 +4,7 @@
 # The installer's identity. The upgrade code never changes: every later version, of either build,
 # replaces the one installed. The product code is derived from the version and the build.
 set(upgrade_code 5750F1BA-6BD3-444E-959A-77364D397976)
-set(payload zelk-upload.exe README.md LICENSE)
+set(payload zelk-upload.exe README.txt LICENSE)
 
 set(stage ${CPACK_TEMPORARY_DIRECTORY})
 set(name ${CPACK_PACKAGE_FILE_NAME})
@@ -42,7 +42,7 @@ if(CPACK_ZELK_WIXL AND CPACK_ZELK_MSIBUILD AND CPACK_ZELK_MSIINFO)
     --define Version=${CPACK_PACKAGE_VERSION} --define UpgradeCode=${upgrade_code}
     "--define" "AppName=${CPACK_ZELK_APP_NAME}" "--define" "Publisher=${CPACK_ZELK_APP_PUBLISHER}"
     --define ProductCode=${product_code} --define IconFile=zelk-upload.ico
-    --define ProgramFile=zelk-upload.exe --define ReadmeFile=README.md --define LicenseFile=LICENSE
+    --define ProgramFile=zelk-upload.exe --define ReadmeFile=README.txt --define LicenseFile=LICENSE
     ${CPACK_ZELK_PACKAGING_DIR}/zelk-upload.wxs)
 
   # wixl 0.101 writes the MSI's upgrade row with its highest version excluded: a build of the

@@ -48,14 +48,19 @@ zelk_app_field() {
 }
 
 # The Debian packages whose versions decide the release's bytes.
+# Python is Debian's own, /usr/bin/python3, which the build and the release call by that path; the
+# zips' compression is zlib's; the signatures are osslsigncode's.
 zelk_build_tools=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
-  binutils-mingw-w64-x86-64 mingw-w64-i686-dev mingw-w64-x86-64-dev cmake ninja-build wixl msitools python3)
+  binutils-mingw-w64-x86-64 mingw-w64-i686-dev mingw-w64-x86-64-dev cmake ninja-build wixl msitools python3
+  zlib1g:amd64 osslsigncode)
 
 # What a build of this tree came from, as BUILDINFO records it: the commit, its time stamp, and the
 # exact version of each tool.
 zelk_build_information() {
   echo "commit $(git rev-parse HEAD)"
   echo "SOURCE_DATE_EPOCH ${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+  echo "debian $(cat /etc/debian_version 2>/dev/null || echo none)"
+  echo "python $(/usr/bin/python3 -c 'import platform; print(platform.python_version())' 2>/dev/null || echo none)"
   local tool
   for tool in "${zelk_build_tools[@]}"; do
     echo "$tool $(dpkg-query -W -f='${Version}' "$tool" 2>/dev/null || echo none)"

@@ -99,7 +99,7 @@ done) > "$staged/SHA256SUMS"
 
 version=$(zelk_app_field VERSION)
 if [ -n "$download_url" ]; then
-  python3 packaging/write_manifests.py "$staged" "$version" "$download_url" "$homepage"
+  /usr/bin/python3 packaging/write_manifests.py "$staged" "$version" "$download_url" "$homepage"
 else
   echo "release: no download address given (--download-url): no winget or Scoop manifests"
 fi

@@ -30,6 +30,31 @@ if [ -n "$release" ] && [ -f "$release/BUILDINFO" ]; then
   fi
 fi
 
+# A shipped signature that carries data that it does not sign is refused before anything is built.
+if [ -n "$release" ]; then
+  tampered=no
+  for shipped in "$release"/zelk-upload-*.msi "$release"/zelk-upload-*.zip; do
+    [ -e "$shipped" ] || continue
+    if [ "${shipped##*.}" = zip ]; then
+      /usr/bin/python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("zelk-upload.exe"))' \
+        "$shipped" > "${TMPDIR:-/tmp}/zelk-shipped-program.$$.exe"
+      additions=$(zelk_unsigned_additions "${TMPDIR:-/tmp}/zelk-shipped-program.$$.exe")
+      rm -f "${TMPDIR:-/tmp}/zelk-shipped-program.$$.exe"
+    else
+      additions=$(zelk_unsigned_additions "$shipped")
+    fi
+    if [ -n "$additions" ]; then
+      echo "reproduce: the signature of $(basename "$shipped") carries data that it does not sign:"
+      printf '%s\n' "$additions" | sed 's/^/  /'
+      tampered=yes
+    fi
+  done
+  if [ $tampered = yes ]; then
+    echo "not reproducible: a shipped signature carries unsigned data"
+    exit 1
+  fi
+fi
+
 # Another folder name, so that no path of the first build can match by chance.
 second_root=$(mktemp -d)
 trap 'rm -rf "$second_root"' EXIT
@@ -78,7 +103,7 @@ for preset in "$@"; do
   fi
   if [ -n "$release" ]; then
     shipped_program="$second_root/shipped-$bits.exe"
-    python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("zelk-upload.exe"))' \
+    /usr/bin/python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("zelk-upload.exe"))' \
       "$release/$zip" > "$shipped_program"
     if zelk_is_signed "$shipped_program"; then
       zelk_attach_signature "$shipped_program" "$rebuilt/bin/zelk-upload.exe" "$second_root/signed.exe" ||

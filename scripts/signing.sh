@@ -42,6 +42,17 @@ zelk_signature_folder() {
   mktemp -d "${TMPDIR:-/tmp}/zelk-signature.XXXXXX"
 }
 
+# zelk_unsigned_additions FILE: what the file's signature carries outside what it signs, other
+# than a time stamp, one line each: a blob (osslsigncode add -addUnauthenticatedBlob) or a nested
+# signature. Anyone can add such data to a signed file and it still verifies, so a release's
+# file that carries any is not the release as it was signed.
+zelk_unsigned_additions() {
+  local details
+  details=$(osslsigncode verify -in "$1" 2>&1 || true)
+  printf '%s\n' "$details" | grep -i "Unauthenticated Data Blob" || true
+  printf '%s\n' "$details" | grep -E "^Signature Index: [1-9]" | sed 's/$/: a nested signature/' || true
+}
+
 # zelk_is_signed FILE
 zelk_is_signed() {
   local folder status

@@ -67,6 +67,45 @@ for tool in "${zelk_build_tools[@]}"; do
   grep -q "^$tool [0-9]" "$release/BUILDINFO" || fail "BUILDINFO has no version of $tool"
 done
 
+grep -qx "python $(/usr/bin/python3 -c 'import platform; print(platform.python_version())')" "$release/BUILDINFO" ||
+  fail "BUILDINFO names another Python than Debian's, which built the release"
+
+echo "release test: the README that the packages ship"
+for zip in "$release"/*.zip; do
+  /usr/bin/python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("README.txt"))' \
+    "$zip" > "$work/README.txt" || { fail "$(basename "$zip") holds no README.txt"; continue; }
+  # Nothing that Notepad would show as Markdown, and no file named that the package does not hold.
+  if grep -n -e '](' -e '!\[' -e 'docs/' -e '\.md\b' -e '\.png\b' "$work/README.txt"; then
+    fail "README.txt in $(basename "$zip") links to what the package does not hold"
+  fi
+  [ "$(head -c 3 "$work/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt has no UTF-8 mark for Notepad"
+  grep -q $'\r$' "$work/README.txt" || fail "README.txt's lines do not end in CR LF"
+  for section in "Using it" "Troubleshooting" "Getting help"; do
+    tr -d '\r' < "$work/README.txt" | grep -qx "$section" || fail "README.txt has no section $section"
+  done
+done
+for msi in "$release"/*.msi; do
+  rm -rf "$work/msi" && mkdir "$work/msi"
+  (cd "$work/msi" && msiextract "$msi" >/dev/null) || fail "$(basename "$msi") cannot be unpacked"
+  found=$(find "$work/msi" -name README.txt | head -1)
+  if [ -z "$found" ]; then
+    fail "$(basename "$msi") holds no README.txt"
+  else
+    cmp -s "$found" "$work/README.txt" || fail "the README.txt of $(basename "$msi") is not the zips'"
+  fi
+done
+
+echo "release test: a signature that carries an unsigned blob"
+tampered="$work/tampered"
+cp -r "$release" "$tampered"
+msi=$(ls "$tampered"/zelk-upload-*-win32.msi)
+osslsigncode add -addUnauthenticatedBlob -in "$msi" -out "$work/blob.msi" >/dev/null 2>&1 && mv "$work/blob.msi" "$msi"
+osslsigncode verify -CAfile "$work/certificate.pem" -in "$msi" >/dev/null 2>&1 || fail "the tampered MSI no longer verifies: the check proves nothing"
+if bash scripts/reproduce.sh --release "$tampered" win32-no-tests > "$work/tampered.log" 2>&1; then
+  fail "reproduce.sh took a signature with an unsigned blob: $(cat "$work/tampered.log")"
+fi
+grep -q "carries data that it does not sign" "$work/tampered.log" || fail "no clear message: $(cat "$work/tampered.log")"
+
 # The platform's msiexec installs each signed MSI, and the signed program starts from where it
 # installed it: the installer test of each build, with the signed package.
 for preset in win32 win64; do

@@ -1,0 +1,142 @@
+#!/usr/bin/env python3
+"""Writes README.txt, the text that the packages ship, from the README's own sections.
+
+usage: write_readme_text.py README.md README.txt
+
+A user of the installed program has Notepad, not a Markdown viewer, and none of the README's
+pictures or pages under docs/. The text holds the README's opening paragraph and the sections
+that such a user needs (SECTIONS), in plain text: headings underlined, no pictures, emphasis and
+code marks taken away, a link's text kept with its address only where it is a web address, and a
+sentence that points at a file of the sources left out, for that file is not shipped. A table
+becomes a list, a row an item. Lines end in CR LF, and the text is UTF-8 with a byte-order mark, which
+every Notepad since Windows 7 reads.
+"""
+import re
+import sys
+
+SECTIONS = ("The upload library, zelk.DLL", "Using it", "Languages", "Troubleshooting", "Getting help")
+
+LINK = re.compile(r"!?\[([^\]]*)\]\(([^)]*)\)")
+
+
+def links_to_sources(text):
+    return any(not target.startswith(("http://", "https://", "#")) for _, target in LINK.findall(text))
+
+
+def plain(text):
+    def link(match):
+        label, target = match.group(1), match.group(2)
+        return f"{label} ({target})" if target.startswith(("http://", "https://")) else label
+    text = LINK.sub(link, text)
+    text = re.sub(r"\*\*(.+?)\*\*", r"\1", text)
+    return re.sub(r"`([^`]*)`", r"\1", text)
+
+
+def without_pointers_to_sources(paragraph):
+    """The paragraph less its sentences that link to a file of the sources."""
+    if not links_to_sources(paragraph):
+        return paragraph
+    sentences = re.split(r"(?<=\.)\s+(?=[A-Z(\[])", paragraph)
+    return " ".join(sentence for sentence in sentences if not links_to_sources(sentence))
+
+
+def table(rows, indent):
+    """Each row a list item: its first cell, then the others, each named by its column's heading."""
+    cells = [[plain(cell.strip()) for cell in row.strip().strip("|").split("|")] for row in rows
+             if not re.fullmatch(r"\s*\|?[-|\s:]+\|?\s*", row)]
+    heading, rows = cells[0], cells[1:]
+    lines = []
+    for row in rows:
+        named = "; ".join(f"{name}: {cell}" for name, cell in zip(heading[1:], row[1:]))
+        lines += wrapped(" " * indent + f"- {row[0]} \u2014 {named}")
+    return lines
+
+
+def blocks(lines):
+    """The Markdown's blocks: (kind, lines), kind one of heading, code, table, text."""
+    block, kind = [], None
+    for line in lines + [""]:
+        if line.startswith("#"):
+            if block:
+                yield kind, block
+            yield "heading", [line]
+            block, kind = [], None
+        elif not line.strip():
+            if block:
+                yield kind, block
+            block, kind = [], None
+        else:
+            if not block:
+                kind = "code" if line.startswith("    ") and not line.lstrip().startswith("- ") else \
+                    "table" if line.lstrip().startswith("|") else "text"
+            block.append(line)
+
+
+def paragraphs(block):
+    """A text block's paragraphs and list items, each joined into one line with its indent."""
+    items = []
+    for line in block:
+        if re.match(r"\s*- ", line) or not items:
+            items.append(line.rstrip())
+        else:
+            items[-1] += " " + line.strip()
+    return items
+
+
+def wrapped(item, width=100):
+    indent = len(item) - len(item.lstrip())
+    bullet = item.lstrip().startswith("- ")
+    words = item.split()
+    lines, line = [], " " * indent
+    for word in words:
+        if len(line) + len(word) + 1 > width and line.strip():
+            lines.append(line.rstrip())
+            line = " " * (indent + (2 if bullet else 0))
+        line += ("" if not line.strip() else " ") + word
+    lines.append(line.rstrip())
+    return lines
+
+
+def readme_text(markdown):
+    out = []
+    section = None
+    for kind, block in blocks(markdown.splitlines()):
+        if kind == "heading":
+            level = len(block[0]) - len(block[0].lstrip("#"))
+            section = block[0].lstrip("#").strip() if level > 1 else "intro"
+            if level == 1 or section in SECTIONS:
+                title = section if level > 1 else block[0].lstrip("#").strip()
+                out += [title, ("=" if level == 1 else "-") * len(title), ""]
+            continue
+        if section not in SECTIONS and section != "intro":
+            continue
+        if kind == "code":
+            out += block + [""]
+        elif kind == "table":
+            out += table(block, len(block[0]) - len(block[0].lstrip())) + [""]
+        else:
+            if block[0].startswith(("![", "The picture is")):
+                continue
+            if section == "intro" and out[-2:] != ["=" * len(out[0]), ""]:
+                # The opening paragraph only; the rest of the top is the picture and how it was taken.
+                continue
+            items = [without_pointers_to_sources(item) for item in paragraphs(block)]
+            items = [item for item in items if item.strip() and item.strip() != "-"]
+            for item in items:
+                out += wrapped(plain(item))
+            if items:
+                out.append("")
+    return "\r\n".join(out).rstrip() + "\r\n"
+
+
+def main(source, target):
+    with open(source, encoding="utf-8") as markdown:
+        text = readme_text(markdown.read())
+    with open(target, "w", encoding="utf-8-sig", newline="") as out:
+        out.write(text)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    main(*sys.argv[1:])
