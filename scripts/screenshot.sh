@@ -32,8 +32,20 @@ sleep 1.5
 # The focus starts in the log box: Tab moves it to "Send to Zelk", and Space presses it.
 xdotool key Tab space
 sleep 1.5
+# Cropped to where Form1 and the message box really are: a Wine may give the desktop another size
+# than the one asked for, and then centres the box elsewhere.
+geometry() { # window name: its left, top, right and bottom on the screen
+  xwininfo -root -tree 2>/dev/null | grep -m1 "\"$1\"" |
+    sed -n 's/.* \([0-9]*\)x\([0-9]*\)+[-0-9]*+[-0-9]*  *+\([-0-9]*\)+\([-0-9]*\)$/\3 \4 \1 \2/p' |
+    awk '{print $1, $2, $1 + $3, $2 + $4}'
+}
+read -r left top right bottom < <(geometry Form1)
+read -r box_left box_top box_right box_bottom < <(geometry "Zelk Upload")
+[ -n "${box_right:-}" ] || { echo "screenshot: no message box is open" >&2; exit 1; }
+left=$((left < box_left ? left : box_left)); top=$((top < box_top ? top : box_top))
+right=$((right > box_right ? right : box_right)); bottom=$((bottom > box_bottom ? bottom : box_bottom))
 mkdir -p "$(dirname "$output")"
-import -window root -crop 1800x$height+0+0 +repage -trim +repage "$output"
+import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$output"
 case "$output" in
   /*) echo "screenshot: $output" ;;
   *) echo "screenshot: $ZELK_ROOT/$output" ;;

@@ -64,6 +64,6 @@ echo "wine10: $(in_root wine --version)"
 # A prefix of Wine 10's own, and the same settings as the project's Wine 8 prefix.
 status=0
 in_root bash -c "cd '$ZELK_ROOT' && export WINEPREFIX='$ZELK_ROOT/build/wine10-prefix' &&
-  . scripts/common.sh && zelk_start_wine && for preset in win32 win64; do
+  . scripts/common.sh && zelk_start_wine && status=0 && for preset in win32 win64; do
     echo \"wine10: \$preset\"; ctest --preset \"\$preset\" $* </dev/null || status=1; done; exit \$status" || status=1
 exit $status

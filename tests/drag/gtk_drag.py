@@ -27,11 +27,21 @@ SOURCE_X, SOURCE_Y, SIZE = 1380, 860, 160
 
 
 def desktop_origin():
-    """Where Wine's virtual desktop stands on the X screen."""
-    found = subprocess.run(["xdotool", "search", "--name", " - Wine desktop$", "getwindowgeometry", "--shell"],
-                           check=True, capture_output=True, text=True).stdout
-    fields = dict(line.split("=", 1) for line in found.splitlines() if "=" in line)
-    return int(fields["X"]), int(fields["Y"])
+    """Where Wine's virtual desktop stands on the X screen: the largest visible window of Wine's
+    explorer.exe, which draws the desktop. Its title differs from one Wine to the next."""
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", r"^explorer\.exe$"],
+                             check=True, capture_output=True, text=True).stdout.split()
+    largest = None
+    for window in windows:
+        found = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                               check=True, capture_output=True, text=True).stdout
+        fields = dict(line.split("=", 1) for line in found.splitlines() if "=" in line)
+        area = int(fields["WIDTH"]) * int(fields["HEIGHT"])
+        if largest is None or area > largest[0]:
+            largest = (area, int(fields["X"]), int(fields["Y"]))
+    if largest is None:
+        raise RuntimeError("no window of Wine's desktop is visible")
+    return largest[1], largest[2]
 
 
 def drag_and_report():
