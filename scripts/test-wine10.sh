@@ -18,13 +18,16 @@ command -v debootstrap >/dev/null || {
 root="$ZELK_ROOT/build/wine10-root"
 # What the suites need in the root, as scripts/setup.sh installs it here: Wine, a display's
 # tools, the real drags' GTK and xdotool, the fonts, the locales and ctest.
-root_packages=(wine wine32:i386 wine64 fonts-wine x11-utils xdotool python3-gi gir1.2-gtk-3.0 locales cmake
+root_packages=(wine wine32:i386 wine64 fonts-wine fonts-ipafont-gothic x11-utils xdotool python3-gi gir1.2-gtk-3.0 locales cmake
   msitools)
-if [ ! -f "$root/.zelk-ready" ]; then
-  echo "wine10: making a Debian 13 root in $root"
-  $sudo rm -rf "$root"
-  $sudo debootstrap --variant=minbase trixie "$root" http://deb.debian.org/debian >"$ZELK_ROOT/build/wine10-debootstrap.log" 2>&1 ||
-    { echo "wine10: debootstrap failed; see build/wine10-debootstrap.log" >&2; exit 1; }
+# The root records the packages that it was given; a list that has grown since is installed anew.
+if [ "$(cat "$root/.zelk-ready" 2>/dev/null)" != "${root_packages[*]}" ]; then
+  if [ ! -f "$root/.zelk-ready" ]; then
+    echo "wine10: making a Debian 13 root in $root"
+    $sudo rm -rf "$root"
+    $sudo debootstrap --variant=minbase trixie "$root" http://deb.debian.org/debian >"$ZELK_ROOT/build/wine10-debootstrap.log" 2>&1 ||
+      { echo "wine10: debootstrap failed; see build/wine10-debootstrap.log" >&2; exit 1; }
+  fi
   $sudo chroot "$root" dpkg --add-architecture i386
   $sudo chroot "$root" apt-get update -qq
   $sudo chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
@@ -33,7 +36,7 @@ if [ ! -f "$root/.zelk-ready" ]; then
   # The locales of the suites, as scripts/setup.sh generates them here.
   $sudo cp /etc/locale.gen "$root/etc/locale.gen"
   $sudo chroot "$root" locale-gen >/dev/null
-  $sudo touch "$root/.zelk-ready"
+  echo "${root_packages[*]}" | $sudo tee "$root/.zelk-ready" >/dev/null
 fi
 
 # The checkout at the same path inside the root, so that the builds' paths hold there too; the X

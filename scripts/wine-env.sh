@@ -11,13 +11,28 @@ export WINEARCH=win64
 
 # Debian's Wine does not find its own fonts: without Marlett the title bar's buttons show as
 # letters, and without Tahoma the message font falls back to a wider one. In the prefix's font
-# folder it finds them. Done for a prefix made before this too.
+# folder it finds them. Tahoma holds the Latin and Cyrillic of every language of the messages but
+# Japanese, which Wine draws in "MS UI Gothic", as Japanese Windows does: Debian's IPAGothic takes
+# its place, as Windows' own font would. Done for a prefix made before this too.
 zelk_wine_fonts() {
   local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
   mkdir -p "$fonts"
-  for font in marlett.ttf tahoma.ttf tahomabd.ttf; do
-    [ -f "$fonts/$font" ] || cp "/usr/share/wine/fonts/$font" "$fonts/"
+  for font in /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+    /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf; do
+    [ -f "$fonts/$(basename "$font")" ] || cp "$font" "$fonts/"
   done
+  if [ ! -f "$WINEPREFIX/.zelk-font-replacements" ]; then
+    local reg="$WINEPREFIX/zelk-fonts.reg"
+    cat >"$reg" <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"MS UI Gothic"="IPAGothic"
+REG
+    wine regedit /S "$reg" </dev/null >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.zelk-font-replacements"
+  fi
 }
 
 zelk_wine_prefix() {

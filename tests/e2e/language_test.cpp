@@ -6,6 +6,7 @@
 #include "messages/message_ids.h"
 #include "tests/e2e/upload_program.h"
 #include "win32/string_resource.h"
+#include "win32/unique_handle.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,45 @@ std::wstring tableText(LANGID language, UINT id, const std::vector<std::wstring>
     std::wstring text(filled, length);
     LocalFree(filled);
     return text;
+}
+
+// The characters of the text that the font draws as an empty box: those it has no glyph for.
+// The window and every message box of the program draw in the system's message font, which the
+// test's process, in the same locale, gets as the program does.
+std::wstring charactersWithoutGlyphs(const std::wstring& text)
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        ADD_FAILURE() << "no message font";
+        return text;
+    }
+    const win32::UniqueFont font(CreateFontIndirectW(&metrics.lfMessageFont));
+    const HDC screen = GetDC(nullptr);
+    const HDC dc = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    const HGDIOBJ before = SelectObject(dc, font.get());
+    std::vector<WORD> glyphs(text.size());
+    GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(dc, before);
+    DeleteDC(dc);
+    std::wstring missing;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        if (glyphs[index] == 0xFFFF && text[index] >= L' ') {
+            missing.push_back(text[index]);
+        }
+    }
+    return missing;
+}
+
+// Every text that the box shows, its buttons' included, drawn in real glyphs.
+void expectDrawn(const MessageBoxView& box)
+{
+    std::wstring texts = box.caption + box.text;
+    for (const int id : box.buttonIds) {
+        texts += windowText(GetDlgItem(box.window, id));
+    }
+    EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(texts)), "") << "drawn as empty boxes in the message font";
 }
 
 // Whether the text is the pattern, each kAnything in it standing for one or more characters.
@@ -93,7 +133,10 @@ protected:
     {
         EXPECT_TRUE(matches(box.text, expected))
             << "shown:    " << testing::PrintToString(box.text) << "\nexpected: " << testing::PrintToString(expected);
+        expectDrawn(box);
     }
+
+    [[nodiscard]] LANGID table() const { return table_; }
 
 private:
     LANGID table_ = 0;
@@ -137,6 +180,25 @@ TEST_F(LanguageTest, ACrashReportIsInTheUsersLanguage)
                          text(IDS_CRASH_CHECK_ACCOUNT) + L"\n\n" + text(IDS_CRASH_CLOSES, {L"Zelk Upload"}));
     program.dismiss(box);
     EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
+// Form1's own texts, which are the same in every language, and every message of the language's
+// table, each of which some message box shows.
+TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnInRealGlyphs)
+{
+    const UploadProgram program;
+    std::wstring texts;
+    for (const app::ControlDefinition& control : app::kForm1Controls) {
+        texts += program.text(control.id);
+    }
+    texts += windowText(program.form());
+    EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(texts)), "") << "Form1's texts";
+    for (UINT id = 100; id < 256; ++id) {
+        static const HMODULE image = LoadLibraryExW((buildOutputFolder() / L"zelk-upload.exe").c_str(), nullptr,
+                                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        const std::wstring message(win32::resourceString(image, id, table()));
+        EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(message)), "") << "message " << id;
+    }
 }
 
 // The wildcard itself, so that a test above cannot pass on a pattern that matches anything.

@@ -98,7 +98,7 @@ TEST_P(LargeLogLimitTest, ALogOfTheMostCharactersIsSentByteForByte)
     ASSERT_TRUE(waitUntil([&] { return (shown = program_.openMessageBox()).has_value() || !program_.isRunning(); },
                           kLongWait));
     ASSERT_TRUE(shown) << "the program ended";
-    program_.dismiss(*shown);
+    program_.dismiss(*shown, kLongWait);
     const auto calls = program_.libraryCalls();
     ASSERT_EQ(calls.size(), callsOfTheWayIn() + 1);
     EXPECT_EQ(calls.back().fields[kAdif].size(), log.size());

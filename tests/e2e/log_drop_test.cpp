@@ -251,9 +251,11 @@ TEST_F(LogDropTest, OpensAFileWhosePathIsLongerThan260Characters)
     constexpr std::size_t kLength = 300;
     const std::wstring name = L"log.adi";
     std::filesystem::path folder = program.folder();
+    const std::wstring logs = L"logs of the station Q7ARB";
     while (folder.wstring().size() + 1 + name.size() < kLength) {
         const std::size_t room = kLength - folder.wstring().size() - 2 - name.size();
-        folder /= std::wstring(L"logs of the station Q7ARB").substr(0, room > 0 ? room : 1);
+        // The last folder fills the room left; a name that ends in a space is no name on Windows.
+        folder /= room >= logs.size() ? logs : std::wstring(room > 0 ? room : 1, L'Q');
     }
     std::filesystem::create_directories(folder);
     const auto path = folder / name;

@@ -95,7 +95,9 @@ TEST_P(RealDragTest, AUtf8LogWhoseNameHasASpaceOpensAndReachesTheLibraryByteForB
     dragOntoTheLogBox({"--files", unixPath(log)});
     EXPECT_TRUE(waitUntil([&] { return program().text(ControlId::txtADIF) == kLog; }))
         << testing::PrintToString(program().text(ControlId::txtADIF));
-    EXPECT_FALSE(program().openMessageBox().has_value()) << "the drop is taken once, and without a complaint";
+    const std::optional<MessageBoxView> complaint = program().openMessageBox();
+    ASSERT_FALSE(complaint.has_value()) << "the drop is taken once, and without a complaint: "
+                                        << utf8FromWide(complaint ? complaint->text : L"");
 
     program().pressAndReadReply();
     const auto calls = program().libraryCalls();

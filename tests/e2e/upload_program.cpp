@@ -17,14 +17,6 @@ std::wstring className(HWND window)
     return {name.data(), static_cast<std::size_t>(GetClassNameW(window, name.data(), static_cast<int>(name.size())))};
 }
 
-std::wstring windowText(HWND window)
-{
-    std::wstring text(static_cast<std::size_t>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)), L'\0');
-    const auto copied = SendMessageW(window, WM_GETTEXT, text.size() + 1, reinterpret_cast<LPARAM>(text.data()));
-    text.resize(static_cast<std::size_t>(copied));
-    return text;
-}
-
 struct WindowSearch {
     DWORD processId;
     std::vector<HWND> found;
@@ -119,6 +111,14 @@ std::vector<std::filesystem::path> librariesBeside(const std::filesystem::path& 
 }
 
 } // namespace
+
+std::wstring windowText(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)), L'\0');
+    const auto copied = SendMessageW(window, WM_GETTEXT, text.size() + 1, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(copied));
+    return text;
+}
 
 std::filesystem::path testedProgram()
 {
@@ -368,10 +368,10 @@ MessageBoxView UploadProgram::waitForMessageBox() const
     return *box;
 }
 
-void UploadProgram::dismiss(const MessageBoxView& box) const
+void UploadProgram::dismiss(const MessageBoxView& box, std::chrono::milliseconds wait) const
 {
     PostMessageW(GetDlgItem(box.window, IDOK), BM_CLICK, 0, 0);
-    if (!waitUntil([&] { return !IsWindow(box.window); })) {
+    if (!waitUntil([&] { return !IsWindow(box.window); }, wait)) {
         throw std::runtime_error("the message box does not close");
     }
 }

@@ -9,12 +9,16 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace zelk_test {
+
+// The text of a window of any process, as WM_GETTEXT gives it.
+std::wstring windowText(HWND window);
 
 // The program that the tests drive: the build's own, or one that sees the system as another Windows
 // does, which ZELK_TESTED_PROGRAM names.
@@ -117,8 +121,9 @@ public:
     [[nodiscard]] std::optional<MessageBoxView> openMessageBox() const;
     // How many message boxes the program shows.
     [[nodiscard]] std::size_t openMessageBoxCount() const;
-    // Presses the box's OK button and waits for the box to close.
-    void dismiss(const MessageBoxView& box) const;
+    // Presses the box's OK button and waits for the box to close: longer where the window beneath
+    // has a log of many millions of characters to draw again.
+    void dismiss(const MessageBoxView& box, std::chrono::milliseconds wait = std::chrono::seconds(20)) const;
     // Presses "Send to Zelk", reads the message box that it opens, and dismisses it.
     MessageBoxView pressAndReadReply() const;
 
