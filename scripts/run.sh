@@ -17,13 +17,15 @@ for argument in "$@"; do
 done
 
 bash scripts/setup.sh
-zelk_build "$preset"
+# The program and the stand-in library alone: no tests, no GoogleTest, no benchmark.
+build="build/$preset-no-tests"
+zelk_build "$preset-no-tests"
 had_display=yes
 { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; } || had_display=no
 zelk_start_wine
 
-program="build/$preset/bin/zelk-upload.exe"
-WINEPATH="$(winepath -w "build/$preset/standin")"
+program="$build/bin/zelk-upload.exe"
+WINEPATH="$(winepath -w "$build/standin")"
 export WINEPATH
 
 if [ "$had_display" = yes ]; then
@@ -32,7 +34,7 @@ if [ "$had_display" = yes ]; then
   exit 0
 fi
 
-screenshot="build/$preset/form1.png"
+screenshot="$build/form1.png"
 echo "run: there is no display, so Form1 opens on a virtual display ($DISPLAY)"
 wine "$program" </dev/null >/dev/null 2>&1 &
 for _ in $(seq 100); do

@@ -29,8 +29,8 @@ Windows Registry Editor Version 5.00
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
 "MS UI Gothic"="IPAGothic"
 REG
+    # No wineserver -w: a server that a shell of the user's keeps running would never end.
     wine regedit /S "$reg" </dev/null >/dev/null 2>&1
-    wineserver -w
     touch "$WINEPREFIX/.zelk-font-replacements"
   fi
 }
