@@ -133,7 +133,8 @@ TEST(TextFileTest, AFileOverTheMostCharactersIsRefusedWithItsLength)
         {"utf8-four-bytes-make-two-characters", repeated("\xF0\x9F\x93\xBB", 6), 12, Reason::TooLong},
         {"utf16le-at-the-most", "\xFF\xFE" + repeated(std::string("A\0", 2), 10), 0, Reason::TooLong},
         {"utf16be-one-over", "\xFE\xFF" + repeated(std::string("\0A", 2), 11), 11, Reason::TooLong},
-        {"ansi-one-over", repeated("\xE4", 11), 11, Reason::TooLong},
+        // 0xB0 is one character in each code page of the tests ("°", a katakana, U+FFFD in UTF-8).
+        {"ansi-one-over", repeated("\xB0", 11), 11, Reason::TooLong},
         {"too-big-for-any-encoding", std::string(34, 'A'), 34, Reason::TooBig},
         {"too-big-with-a-mark", kUtf8Mark + repeated(kEuro, 10) + "A", 34, Reason::TooBig},
     };
