@@ -169,9 +169,9 @@ UploadProgram::UploadProgram(ProgramSetup setup)
     desktop_ = setup.desktop;
     startup.lpDesktop = desktop_.empty() ? nullptr : desktop_.data();
     std::wstring commandLine = L"\"" + program.wstring() + L"\"";
-    // Wine now and then fails to start a process, with ERROR_INTERNAL_ERROR: seen once in three runs
-    // of the whole test command. A program that cannot start for a reason of its own fails every
-    // time, so another try hides nothing.
+    // Wine now and then fails to start a process with ERROR_INTERNAL_ERROR, through no fault of the
+    // program's (docs/reliability.md). A program that cannot start for a reason of its own fails
+    // every time, so another try hides nothing.
     constexpr int kStartTries = 3;
     DWORD startError = ERROR_SUCCESS;
     for (int tryNumber = 0; tryNumber < kStartTries; ++tryNumber) {
