@@ -110,9 +110,12 @@ TEST_P(LargeLogLimitTest, ALogOfOneCharacterMoreIsRefusedAndTheBoxKeepsItsText)
     const std::string log = logOf(kMostLogCharacters + 1);
     bringIn(log);
     std::optional<MessageBoxView> shown;
-    ASSERT_TRUE(waitUntil([&] { return (shown = program_.openMessageBox()).has_value() || !program_.isRunning(); },
-                          kLongWait))
-        << "no refusal; the box holds " << boxLength(program_) << " characters";
+    // Over as soon as the box has taken the log whole, which it must not.
+    ASSERT_TRUE(waitUntil(
+        [&] { return (shown = program_.openMessageBox()).has_value() || !program_.isRunning() || boxLength(program_) == log.size(); },
+        kLongWait));
+    ASSERT_TRUE(shown || !program_.isRunning()) << "no refusal: the box took the log, " << boxLength(program_)
+                                                << " characters";
     ASSERT_TRUE(shown) << "the program ended";
     EXPECT_TRUE(shown->showsIcon);
     EXPECT_NE(shown->text.find(englishNumber(kMostLogCharacters + 1)), std::wstring::npos)
