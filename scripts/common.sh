@@ -20,14 +20,17 @@ zelk_tree_is_committed() {
 
 # Wine's own services, and the virtual desktop every program of the prefix runs in, started with
 # every descriptor redirected: started by a test instead, they would inherit its output pipe and
-# keep it open after the test ends.
+# keep it open after the test ends. The desktop turns the paths that the X display drops on it into
+# Windows ones in its own locale, so it starts in a UTF-8 one, as a user's desktop does: started
+# in "C", as a CI job or a chroot may be, Wine 10 turns "station log Ä.adi" into a name that does
+# not exist.
 zelk_start_wine() {
   zelk_display
   zelk_wine_prefix
   # A server left running from another display would put the programs on that display.
   wineserver -k 2>/dev/null || true
   wineserver -p
-  wine explorer /desktop=Default,1600x1000 </dev/null >/dev/null 2>&1 &
+  LANG=en_US.UTF-8 LC_ALL= wine explorer /desktop=Default,1600x1000 </dev/null >/dev/null 2>&1 &
   wine cmd /c exit </dev/null >/dev/null 2>&1
   trap zelk_stop_wine EXIT
 }
