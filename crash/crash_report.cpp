@@ -3,6 +3,7 @@
 #include "messages/messages.h"
 #include "crash/exception_description.h"
 #include "win32/fixed_text.h"
+#include "win32/stack_guarantee.h"
 
 #include <windows.h>
 
@@ -157,10 +158,8 @@ void installCrashReport(const wchar_t* applicationName) noexcept
     report.caption = applicationName;
     SetUnhandledExceptionFilter(reportAndEnd);
     // After a stack overflow the system hands the exception to the filter on what is left of the
-    // window thread's stack; this keeps room there. (64-bit Wine 8 ends the thread regardless.)
-    // The library's own threads are its business.
-    ULONG reserve = kStackKeptForTheReport;
-    SetThreadStackGuarantee(&reserve);
+    // window thread's stack; this keeps room there. The library's own threads are its business.
+    win32::guaranteeStackAfterOverflow(kStackKeptForTheReport);
 }
 
 void prepareCrashReport(const wchar_t* libraryFileName) noexcept

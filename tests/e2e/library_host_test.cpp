@@ -56,7 +56,7 @@ TEST(ReplyPastTheBufferTest, ShowsTheFirstThousandBytesAndSaysHowFarTheLibraryWr
 }
 
 struct CrashCase {
-    const char* name;
+    std::string name;
     std::wstring howTheLibraryFails;
     DWORD exceptionCode;
     std::vector<std::wstring> reportParts;
@@ -78,10 +78,6 @@ class CrashReportTest : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashReportTest, ExplainsTheCrashThenEndsWithItsCode)
 {
-    if (GetParam().exceptionCode == EXCEPTION_STACK_OVERFLOW && !kIs32BitBuild && runsUnderWine()) {
-        GTEST_SKIP() << "64-bit Wine 8 ends a thread whose stack overflowed before any handler runs, even with "
-                        "SetThreadStackGuarantee";
-    }
     ProgramSetup setup;
     setup.libraryCrash = GetParam().howTheLibraryFails;
     const UploadProgram program(setup);
@@ -128,9 +124,6 @@ INSTANTIATE_TEST_SUITE_P(
         CrashCase{"PastTheSlack", {}, EXCEPTION_ACCESS_VIOLATION,
                   {kLibraryFailed, codeText(EXCEPTION_ACCESS_VIOLATION), L"(writing 0x", kCheckYourAccount},
                   1001 + 64 * 1024 + 4096},
-        CrashCase{"StackOverflow", kCrashByStackOverflow, EXCEPTION_STACK_OVERFLOW,
-                  {kLibraryFailed, codeText(EXCEPTION_STACK_OVERFLOW) + L"a stack overflow",
-                   L"It happened in zelk.DLL at offset 0x", kCheckYourAccount}},
         CrashCase{"ForeignCppException", kCrashByForeignException, kVisualCppExceptionCode,
                   {kLibraryFailed, codeText(kVisualCppExceptionCode) + L"a Visual C++ exception that nothing caught",
                    kCheckYourAccount}},
@@ -140,7 +133,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {L"Zelk Upload met an error that it cannot recover from.\n\n",
                    codeText(EXCEPTION_ACCESS_VIOLATION) + L"an access violation (running code at 0x",
                    L"It happened in zelk-upload.exe at offset 0x00000000."}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    [](const auto& test) { return test.param.name; });
+
+// The handlers get what is left of the stack when it runs out, and where in its last pages that
+// happens depends on how deep the press already was: a system that keeps too little back fails
+// at some of these and not at others.
+std::vector<CrashCase> stackOverflowsAcrossAPage()
+{
+    std::vector<CrashCase> cases;
+    for (unsigned taken = 0; taken < 4096; taken += 512) {
+        cases.push_back(CrashCase{"After" + std::to_string(taken) + "Bytes",
+                                  std::wstring(kCrashByStackOverflow) + L" " + std::to_wstring(taken),
+                                  EXCEPTION_STACK_OVERFLOW,
+                                  {kLibraryFailed, codeText(EXCEPTION_STACK_OVERFLOW) + L"a stack overflow",
+                                   L"It happened in zelk.DLL at offset 0x", kCheckYourAccount}});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(StackOverflows, CrashReportTest, ::testing::ValuesIn(stackOverflowsAcrossAPage()),
+                         [](const auto& test) { return test.param.name; });
 
 TEST(CrashReportTest, AnExceptionThatTheLibraryHandlesItselfShowsNothing)
 {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -196,6 +198,13 @@ unsigned overflowStack(unsigned depth)
     return depth == UINT_MAX ? 0 : overflowStack(depth + 1) + frame[0];
 }
 
+unsigned overflowStackAfterTaking(std::size_t bytes)
+{
+    volatile char* const taken = static_cast<volatile char*>(__builtin_alloca(bytes + 1));
+    taken[bytes] = 0;
+    return overflowStack(0) + taken[bytes];
+}
+
 void writeThroughNull()
 {
     *static_cast<volatile int*>(nullptr) = 1;
@@ -284,8 +293,9 @@ void crashAsTold(const std::wstring& how)
     } else if (how == zelk_test::kCrashByNullCall) {
         void (*volatile nowhere)() = nullptr;
         nowhere();
-    } else if (how == zelk_test::kCrashByStackOverflow) {
-        overflowStack(0);
+    } else if (how.rfind(zelk_test::kCrashByStackOverflow, 0) == 0) {
+        const std::wstring_view bytes = std::wstring_view(how).substr(std::size(zelk_test::kCrashByStackOverflow) - 1);
+        overflowStackAfterTaking(bytes.empty() ? 0 : std::wcstoul(std::wstring(bytes).c_str(), nullptr, 10));
     } else if (how == zelk_test::kCrashByForeignException) {
         RaiseException(zelk_test::kVisualCppExceptionCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     } else if (how == zelk_test::kCrashHandledInside) {

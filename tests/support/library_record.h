@@ -62,6 +62,8 @@ inline constexpr wchar_t kUnmaskFloatingPointVariable[] = L"ZELK_TEST_UNMASK_FLO
 inline constexpr wchar_t kCrashVariable[] = L"ZELK_TEST_CRASH";
 inline constexpr wchar_t kCrashByNullWrite[] = L"null-write";
 inline constexpr wchar_t kCrashByNullCall[] = L"null-call";
+// Followed by a space and a number, the library first takes that many bytes of stack: where in a
+// page the stack runs out then differs.
 inline constexpr wchar_t kCrashByStackOverflow[] = L"stack-overflow";
 inline constexpr wchar_t kCrashByForeignException[] = L"foreign-exception";
 // Throws a C++ exception and catches it itself: nothing must show of it.
