@@ -21,8 +21,8 @@ else
   export WINEPATH
 fi
 
-# A desktop of its own, wide and low: Wine centres the message box on it, which puts the box to
-# the right of Form1, which opens at the top left.
+# A desktop of its own, wide and low: Wine 8 centres the message box on it, which keeps the box
+# off Form1, which opens at the top left.
 wine explorer /desktop=ZelkScreenshot,1800x$height build/win32/bin/zelk-upload.exe </dev/null >/dev/null 2>&1 &
 for _ in $(seq 100); do
   xwininfo -root -tree 2>/dev/null | grep -q ZelkScreenshot && break
@@ -32,20 +32,30 @@ sleep 1.5
 # The focus starts in the log box: Tab moves it to "Send to Zelk", and Space presses it.
 xdotool key Tab space
 sleep 1.5
-# Cropped to where Form1 and the message box really are: a Wine may give the desktop another size
-# than the one asked for, and then centres the box elsewhere.
-geometry() { # window name: its left, top, right and bottom on the screen
+# Made from where Form1 and the message box really are: a Wine may give the desktop another size
+# than the one asked for (Wine 10 keeps the first desktop's), and then centres the box elsewhere,
+# even over Form1. The picture is the same under any Wine: Form1, then the box beside it, centred
+# on its height, on the desktop's colour.
+geometry() { # window name: its left, top, width and height on the screen
   xwininfo -root -tree 2>/dev/null | grep -m1 "\"$1\"" |
-    sed -n 's/.* \([0-9]*\)x\([0-9]*\)+[-0-9]*+[-0-9]*  *+\([-0-9]*\)+\([-0-9]*\)$/\3 \4 \1 \2/p' |
-    awk '{print $1, $2, $1 + $3, $2 + $4}'
+    sed -n 's/.* \([0-9]*\)x\([0-9]*\)+[-0-9]*+[-0-9]*  *+\([-0-9]*\)+\([-0-9]*\)$/\3 \4 \1 \2/p'
 }
-read -r left top right bottom < <(geometry Form1)
-read -r box_left box_top box_right box_bottom < <(geometry "Zelk Upload")
-[ -n "${box_right:-}" ] || { echo "screenshot: no message box is open" >&2; exit 1; }
-left=$((left < box_left ? left : box_left)); top=$((top < box_top ? top : box_top))
-right=$((right > box_right ? right : box_right)); bottom=$((bottom > box_bottom ? bottom : box_bottom))
+read -r left top width height < <(geometry Form1)
+read -r box_left box_top box_width box_height < <(geometry "Zelk Upload")
+[ -n "${box_height:-}" ] || { echo "screenshot: no message box is open" >&2; exit 1; }
+shots=$(mktemp -d)
+trap 'rm -rf "$shots"; zelk_stop_wine' EXIT
+import -window root "$shots/screen.png"
+# Just below Form1 is the desktop, wherever the box is.
+desktop=$(convert "$shots/screen.png" -format "%[pixel:p{$left,$((top + height + 2))}]" info:)
+gap=40
+picture_height=$((height > box_height ? height : box_height))
 mkdir -p "$(dirname "$output")"
-import -window root -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$output"
+convert -size "$((width + gap + box_width))x$picture_height" "xc:$desktop" \
+  \( "$shots/screen.png" -crop "${width}x$height+$left+$top" +repage \) \
+  -geometry "+0+$(((picture_height - height) / 2))" -composite \
+  \( "$shots/screen.png" -crop "${box_width}x$box_height+$box_left+$box_top" +repage \) \
+  -geometry "+$((width + gap))+$(((picture_height - box_height) / 2))" -composite "$output"
 case "$output" in
   /*) echo "screenshot: $output" ;;
   *) echo "screenshot: $ZELK_ROOT/$output" ;;
