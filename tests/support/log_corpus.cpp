@@ -235,32 +235,24 @@ std::optional<std::wstring> strictUtf8(std::string_view bytes)
 std::wstring utf8WithReplacements(std::string_view bytes)
 {
     struct Sequence {
+        unsigned char lowestLead;
+        unsigned char highestLead;
         std::size_t length;
         // The range of the byte after the lead; those after it are always 0x80 to 0xBF.
         unsigned char secondLowest;
         unsigned char secondHighest;
     };
+    // Table 3-7, row by row.
+    static constexpr Sequence kWellFormed[] = {
+        {0xC2, 0xDF, 2, 0x80, 0xBF}, {0xE0, 0xE0, 3, 0xA0, 0xBF}, {0xE1, 0xEC, 3, 0x80, 0xBF},
+        {0xED, 0xED, 3, 0x80, 0x9F}, {0xEE, 0xEF, 3, 0x80, 0xBF}, {0xF0, 0xF0, 4, 0x90, 0xBF},
+        {0xF1, 0xF3, 4, 0x80, 0xBF}, {0xF4, 0xF4, 4, 0x80, 0x8F},
+    };
     const auto sequenceOf = [](unsigned char lead) -> std::optional<Sequence> {
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            return Sequence{2, 0x80, 0xBF};
-        }
-        if (lead == 0xE0) {
-            return Sequence{3, 0xA0, 0xBF};
-        }
-        if (lead == 0xED) {
-            return Sequence{3, 0x80, 0x9F};
-        }
-        if (lead >= 0xE1 && lead <= 0xEF) {
-            return Sequence{3, 0x80, 0xBF};
-        }
-        if (lead == 0xF0) {
-            return Sequence{4, 0x90, 0xBF};
-        }
-        if (lead == 0xF4) {
-            return Sequence{4, 0x80, 0x8F};
-        }
-        if (lead >= 0xF1 && lead <= 0xF3) {
-            return Sequence{4, 0x80, 0xBF};
+        for (const Sequence& sequence : kWellFormed) {
+            if (lead >= sequence.lowestLead && lead <= sequence.highestLead) {
+                return sequence;
+            }
         }
         return std::nullopt;
     };
