@@ -2,17 +2,35 @@
 // Built plain, the window is empty. Built as the bare Form1 (ZELK_BARE_FORM1, with the program's
 // manifest), it holds Form1's seven controls with their classes, styles, starting texts, places
 // and sizes, created in the same order, and nothing of the program's own: no font, icon,
-// subclass or dpi work. That is the platform's share of Form1's start-up.
+// subclass or dpi work. That is the platform's share of Form1's start-up. Its press shows the
+// message box that bench/bare_reply.h describes, and nothing else: the platform's share of what
+// a press and its box leave behind.
 
 #include <windows.h>
 
 #ifdef ZELK_BARE_FORM1
 #include "app/form1_controls.h"
+#include "app/version.h"
+#include "bench/bare_reply.h"
 
 #include <commctrl.h>
+
+#include <cwchar>
+#include <iterator>
 #endif
 
 namespace {
+
+#ifdef ZELK_BARE_FORM1
+void showReply(HWND window)
+{
+    wchar_t text[4096] = {};
+    GetEnvironmentVariableW(kBareReplyTextVariable, text, static_cast<DWORD>(std::size(text)));
+    wchar_t icon[16] = {};
+    GetEnvironmentVariableW(kBareReplyIconVariable, icon, static_cast<DWORD>(std::size(icon)));
+    MessageBoxW(window, text, app::kAppName, MB_OK | MB_APPLMODAL | static_cast<UINT>(std::wcstoul(icon, nullptr, 10)));
+}
+#endif
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -20,6 +38,13 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         PostQuitMessage(0);
         return 0;
     }
+#ifdef ZELK_BARE_FORM1
+    if (message == WM_COMMAND && LOWORD(wParam) == static_cast<WORD>(app::ControlId::Command1) &&
+        HIWORD(wParam) == BN_CLICKED) {
+        showReply(window);
+        return 0;
+    }
+#endif
     return DefWindowProcW(window, message, wParam, lParam);
 }
 

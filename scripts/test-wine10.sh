@@ -9,6 +9,8 @@
 . "$(dirname "$0")/common.sh"
 
 bash scripts/setup.sh
+# The same binaries as scripts/test.sh runs under Wine 8; built here if they are not yet.
+zelk_build win32 win64 >/dev/null
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 command -v debootstrap >/dev/null || {
@@ -64,9 +66,12 @@ in_root() {
   $sudo chroot "$root" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=/root DISPLAY="$DISPLAY" CI="${CI:-}" "$@"
 }
 echo "wine10: $(in_root wine --version)"
+# The arguments quoted again for the shell in the root: a regular expression keeps its brackets.
+ctest_arguments=""
+[ $# -eq 0 ] || ctest_arguments=$(printf '%q ' "$@")
 # A prefix of Wine 10's own, and the same settings as the project's Wine 8 prefix.
 status=0
 in_root bash -c "cd '$ZELK_ROOT' && export WINEPREFIX='$ZELK_ROOT/build/wine10-prefix' &&
   . scripts/common.sh && zelk_start_wine && status=0 && for preset in win32 win64; do
-    echo \"wine10: \$preset\"; ctest --preset \"\$preset\" $* </dev/null || status=1; done; exit \$status" || status=1
+    echo \"wine10: \$preset\"; ctest --preset \"\$preset\" $ctest_arguments </dev/null || status=1; done; exit \$status" || status=1
 exit $status

@@ -1,9 +1,10 @@
 // Two thousand presses in one run, each dismissed, leave nothing behind: no windows, no handles,
-// no memory. Wine answers the usual counters (GetProcessHandleCount, GetGuiResources,
+// no memory beyond what the platform's own message box leaves. Wine answers the usual counters (GetProcessHandleCount, GetGuiResources,
 // GetProcessMemoryInfo) with zeros, so the figures come from elsewhere: the program's windows
 // from the window manager, its open handles from the scripted library inside it, and its memory
 // from the Linux process under it.
 
+#include "bench/bare_reply.h"
 #include "tests/e2e/upload_program.h"
 #include "tests/support/linux_process.h"
 
@@ -11,6 +12,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 
 namespace zelk_test {
 namespace {
@@ -48,6 +51,45 @@ Figures figures(const UploadProgram& program, const std::filesystem::path& proce
             linuxStatusKilobytes(process, "RssAnon")};
 }
 
+// What kPresses presses, each read and dismissed, leave behind.
+struct PressRun {
+    MessageBoxView firstBox;
+    Figures before;
+    Figures after;
+    long long millisecondsAPress;
+    [[nodiscard]] long anonymousGrowthKb() const { return after.anonymousKb - before.anonymousKb; }
+};
+
+PressRun pressRepeatedly(const UploadProgram& program)
+{
+    const std::filesystem::path process =
+        linuxProcessFolder("zelk-upload.exe", program.folder().filename().string());
+    if (process.empty()) {
+        throw std::runtime_error("the program's Linux process is not in Z:\\proc");
+    }
+    // The first press loads what every later one reuses: the library, the message box's class.
+    PressRun run{program.pressAndReadReply(), figures(program, process), {}, 0};
+    const auto start = std::chrono::steady_clock::now();
+    for (unsigned press = 0; press < kPresses; ++press) {
+        const MessageBoxView box = program.pressAndReadReply();
+        if (box.text != run.firstBox.text) {
+            throw std::runtime_error("press " + std::to_string(press) + " shows another text");
+        }
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    run.after = figures(program, process);
+    run.millisecondsAPress =
+        std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() / kPresses / 1000;
+    return run;
+}
+
+void printRun(const char* what, const PressRun& run)
+{
+    std::printf("  %s: %lld ms a press; windows %zu -> %zu; resident %ld kB -> %ld kB; anonymous %ld kB -> %ld kB\n",
+                what, run.millisecondsAPress, run.before.windows, run.after.windows, run.before.residentKb,
+                run.after.residentKb, run.before.anonymousKb, run.after.anonymousKb);
+}
+
 struct LongUseCase {
     const char* name;
     bool libraryPresent;
@@ -69,29 +111,30 @@ TEST_P(LongUseTest, TwoThousandPressesLeaveNothingBehind)
     setup.libraryCountsHandlesEvery = kPresses;
     const UploadProgram program(setup);
     program.setLibraryReply(std::string("Upload accepted\0", 16));
-    const std::filesystem::path process =
-        linuxProcessFolder("zelk-upload.exe", program.folder().filename().string());
-    ASSERT_FALSE(process.empty()) << "the program's Linux process is not in Z:\\proc";
+    const PressRun ours = pressRepeatedly(program);
 
-    // The first press loads what every later one reuses: the library, the message box's class.
-    const std::wstring firstText = program.pressAndReadReply().text;
-    const Figures before = figures(program, process);
-    const auto start = std::chrono::steady_clock::now();
-    for (unsigned press = 0; press < kPresses; ++press) {
-        const MessageBoxView box = program.pressAndReadReply();
-        ASSERT_EQ(box.text, firstText) << "press " << press;
-    }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    const Figures after = figures(program, process);
+    // The platform's own share, in the same run: the bare Form1, whose press shows the same box
+    // and does nothing else. Heaps grow in steps and the platform's caches settle as it likes.
+    ProgramSetup bareSetup;
+    bareSetup.program = buildOutputFolder() / L"bare-form1.exe";
+    bareSetup.libraryBesideProgram.clear();
+    const ScopedEnvironmentVariable bareText(kBareReplyTextVariable, ours.firstBox.text);
+    const ScopedEnvironmentVariable bareIcon(kBareReplyIconVariable,
+                                             ours.firstBox.showsIcon ? std::to_wstring(MB_ICONERROR) : L"");
+    const UploadProgram bare(bareSetup);
+    const PressRun platform = pressRepeatedly(bare);
+    ASSERT_EQ(platform.firstBox.text, ours.firstBox.text);
+    ASSERT_EQ(platform.firstBox.showsIcon, ours.firstBox.showsIcon);
 
-    std::printf("long use, %s, %u presses, %lld ms a press:\n", GetParam().name, kPresses,
-                static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count() /
-                                       kPresses / 1000));
-    std::printf("  windows %zu -> %zu; resident %ld kB -> %ld kB; anonymous %ld kB -> %ld kB\n", before.windows,
-                after.windows, before.residentKb, after.residentKb, before.anonymousKb, after.anonymousKb);
-    EXPECT_EQ(after.windows, before.windows);
-    // Heaps grow in steps and Wine's caches settle; a leak of 128 bytes a press would show as 250 kB.
-    EXPECT_LT(after.anonymousKb - before.anonymousKb, 250) << "anonymous memory grows";
+    std::printf("long use, %s, %u presses:\n", GetParam().name, kPresses);
+    printRun("the program", ours);
+    printRun("the bare Form1", platform);
+    EXPECT_EQ(ours.after.windows, ours.before.windows);
+    // Beyond the platform's own growth, a failed press has been measured to grow 84 to 132 kB over
+    // the presses under Wine 8 and 10 (docs/reliability.md), a reply -32 to 48 kB. A leak of 103
+    // bytes a press would show as more than 200 kB.
+    EXPECT_LT(ours.anonymousGrowthKb() - platform.anonymousGrowthKb(), 200)
+        << "anonymous memory grows more than the platform's own";
     if (GetParam().libraryPresent) {
         const auto calls = program.libraryCalls();
         ASSERT_EQ(calls.size(), kPresses + 1);
