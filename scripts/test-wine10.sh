@@ -19,9 +19,10 @@ command -v debootstrap >/dev/null || {
 
 root="$ZELK_ROOT/build/wine10-root"
 # What the suites need in the root, as scripts/setup.sh installs it here: Wine, a display's
-# tools, the real drags' GTK and xdotool, the fonts, the locales and ctest.
+# tools, the real drags' GTK and xdotool, the fonts, the locales, ctest, and the package entries'
+# MSI tools.
 root_packages=(wine wine32:i386 wine64 fonts-wine fonts-ipafont-gothic x11-utils xdotool python3-gi gir1.2-gtk-3.0 locales cmake
-  msitools)
+  msitools wixl)
 # The root records the packages that it was given; a list that has grown since is installed anew.
 if [ "$(cat "$root/.zelk-ready" 2>/dev/null)" != "${root_packages[*]}" ]; then
   if [ ! -f "$root/.zelk-ready" ]; then
@@ -61,6 +62,10 @@ mount_into_root /proc /proc
 mount_into_root /dev /dev
 mount_into_root /tmp/.X11-unix /tmp/.X11-unix
 mount_into_root "$ZELK_ROOT" "$ZELK_ROOT"
+# The package entries run cpack on the configuration that this machine's CMake wrote, which names
+# the files of that CMake's own version: its folder, at the same path.
+cmake_files="/usr/share/cmake-$(cmake --version | sed -n 's/^cmake version \([0-9]*\.[0-9]*\).*/\1/p')"
+mount_into_root "$cmake_files" "$cmake_files"
 
 in_root() {
   $sudo chroot "$root" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=/root DISPLAY="$DISPLAY" CI="${CI:-}" "$@"

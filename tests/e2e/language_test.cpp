@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cwctype>
 #include <vector>
 
 namespace zelk_test {
@@ -45,9 +47,18 @@ std::wstring tableText(LANGID language, UINT id, const std::vector<std::wstring>
     return text;
 }
 
-// The characters of the text that the font draws as an empty box: those it has no glyph for.
-// The window and every message box of the program draw in the system's message font, which the
-// test's process, in the same locale, gets as the program does.
+void deleteBitmap(HBITMAP bitmap) noexcept
+{
+    DeleteObject(bitmap);
+}
+using UniqueBitmap = win32::UniqueHandle<HBITMAP, deleteBitmap>;
+
+// The characters of the text that are drawn as no character at all. The window and every message
+// box of the program draw in the system's message font, which the test's process, in the same
+// locale, gets as the program does. A character that the font lacks, Windows and Wine draw from a
+// font that the system links to it (Wine 10 keeps Tahoma as the message font in Japanese), so
+// such a character is drawn here as the program's text is drawn, and compared with a
+// noncharacter, which no font has.
 std::wstring charactersWithoutGlyphs(const std::wstring& text)
 {
     NONCLIENTMETRICSW metrics{};
@@ -57,20 +68,34 @@ std::wstring charactersWithoutGlyphs(const std::wstring& text)
         return text;
     }
     const win32::UniqueFont font(CreateFontIndirectW(&metrics.lfMessageFont));
-    const HDC screen = GetDC(nullptr);
-    const HDC dc = CreateCompatibleDC(screen);
-    ReleaseDC(nullptr, screen);
-    const HGDIOBJ before = SelectObject(dc, font.get());
+    constexpr int kSide = 64;
+    BITMAPINFO format{};
+    format.bmiHeader = {sizeof format.bmiHeader, kSide, -kSide, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const UniqueBitmap canvas(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ fontBefore = SelectObject(dc, font.get());
+    const HGDIOBJ canvasBefore = SelectObject(dc, canvas.get());
+    const auto drawn = [&](wchar_t character) {
+        PatBlt(dc, 0, 0, kSide, kSide, WHITENESS);
+        TextOutW(dc, 8, 8, &character, 1);
+        GdiFlush();
+        const auto* pixels = static_cast<const std::uint32_t*>(bits);
+        return std::vector<std::uint32_t>(pixels, pixels + kSide * kSide);
+    };
+    const std::vector<std::uint32_t> noCharacter = drawn(L'\xFDD0');
     std::vector<WORD> glyphs(text.size());
     GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
-    SelectObject(dc, before);
-    DeleteDC(dc);
     std::wstring missing;
     for (std::size_t index = 0; index < text.size(); ++index) {
-        if (glyphs[index] == 0xFFFF && text[index] >= L' ') {
-            missing.push_back(text[index]);
+        const wchar_t character = text[index];
+        if (glyphs[index] == 0xFFFF && character > L' ' && !iswspace(character) && drawn(character) == noCharacter) {
+            missing.push_back(character);
         }
     }
+    SelectObject(dc, canvasBefore);
+    SelectObject(dc, fontBefore);
+    DeleteDC(dc);
     return missing;
 }
 
