@@ -1,8 +1,8 @@
 // Two thousand presses in one run, each dismissed, leave nothing behind: no windows, no handles,
-// no memory beyond what the platform's own message box leaves. Wine answers the usual counters (GetProcessHandleCount, GetGuiResources,
-// GetProcessMemoryInfo) with zeros, so the figures come from elsewhere: the program's windows
-// from the window manager, its open handles from the scripted library inside it, and its memory
-// from the Linux process under it.
+// no memory beyond what the platform's own message box leaves. Wine answers the usual counters
+// (GetProcessHandleCount, GetGuiResources, GetProcessMemoryInfo) with zeros, so the figures come
+// from elsewhere: the program's windows from the window manager, its open handles from the
+// scripted library inside it, and its memory from the Linux process under it.
 
 #include "bench/bare_reply.h"
 #include "tests/e2e/upload_program.h"
