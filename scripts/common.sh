@@ -44,6 +44,39 @@ zelk_stop_wine() {
 
 . "$ZELK_ROOT/scripts/wine-env.sh"
 
+# How many ctest entries each suite runs at once. Every entry runs in a Wine of its own
+# (scripts/wine-entry.sh) and keeps about one core busy while it works, and up to four suites run
+# side by side (two presets under two Wines): half the cores each, at least one.
+zelk_entry_jobs() {
+  local cores
+  cores=$(nproc)
+  echo $((cores / 2 > 1 ? cores / 2 : 1))
+}
+
+# Runs commands side by side, each with its output in a log of its own, and prints the logs whole,
+# in the order given, each once it and those before it have ended, so that no two interleave:
+# zelk_side_by_side LOGS NAME COMMAND [NAME COMMAND]..., each COMMAND one shell text. Fails if
+# any of them failed, and says which.
+zelk_side_by_side() {
+  local logs=$1 names=() pids=() index status=0
+  shift
+  mkdir -p "$logs"
+  while [ $# -gt 0 ]; do
+    names+=("$1")
+    bash -c "$2" </dev/null >"$logs/$1.log" 2>&1 &
+    pids+=($!)
+    shift 2
+  done
+  for index in "${!pids[@]}"; do
+    local result=0
+    wait "${pids[$index]}" || result=$?
+    echo "===== ${names[$index]} ($( [ $result -eq 0 ] && echo passed || echo "FAILED, exit code $result"))"
+    tr -d '\r' <"$logs/${names[$index]}.log"
+    [ $result -eq 0 ] || status=1
+  done
+  return $status
+}
+
 # A field of app/version.h, where the program's name, publisher and version are written once:
 # zelk_app_field NAME.
 zelk_app_field() {

@@ -1,31 +1,56 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both presets (and the 32-bit one without its tests) and runs
-# every test under Wine.
+# Installs what is missing, builds both presets (and the 32-bit one without its tests), and runs
+# every test: each preset's ctest entries under Debian 12's Wine 8 and under Debian 13's Wine 10
+# (scripts/test-wine10.sh), the rebuild that checks reproducibility, and the release test. All of
+# it runs side by side, each ctest entry in a Wine of its own; the Wine 10 root is made meanwhile.
+# Usage: scripts/test.sh               everything, as CI runs it
+#        scripts/test.sh --wine8-only  the same without Wine 10 (which needs root or sudo)
+#        scripts/test.sh --quick       the 32-bit build's unit tests and one pass through each
+#                                      behaviour's main path, under Wine 8: for trying a change
 . "$(dirname "$0")/common.sh"
 
+mode=full
+case "${1:-}" in
+  "") ;;
+  --wine8-only) mode=wine8 ;;
+  --quick) mode=quick ;;
+  *) echo "usage: scripts/test.sh [--wine8-only | --quick]" >&2; exit 2 ;;
+esac
+
 bash scripts/setup.sh
+jobs=$(zelk_entry_jobs)
+logs="$ZELK_ROOT/build/test-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+
+if [ $mode = quick ]; then
+  zelk_build win32
+  zelk_wine_prefix
+  ctest --preset win32-quick -j "$(nproc)" </dev/null
+  exit
+fi
+
+# The Wine 10 root needs nothing of the builds: it is made while they run, and the Wine 10 suites
+# wait for it.
+if [ $mode = full ]; then
+  bash scripts/test-wine10.sh --root-only </dev/null >"$logs/wine10-root.log" 2>&1 &
+fi
 # The program alone builds too, as a build without GoogleTest makes it.
 zelk_build win32-no-tests win32 win64
-zelk_start_wine
+zelk_wine_prefix
 
 # Two builds of one commit give the same bytes: the 32-bit release, built again in another clone.
-status=0
+# The signed release, its manifests and its rebuild with the shipped signatures. Both build the
+# last commit.
+checks=()
 if zelk_tree_is_committed; then
   cmake --build --preset win32-no-tests --target package >/dev/null
-  bash scripts/reproduce.sh win32-no-tests || status=1
+  checks+=(reproducible 'bash scripts/reproduce.sh win32-no-tests' release 'bash tests/release/release_test.sh')
 else
-  echo "test: the reproducibility check builds the last commit; it is left out while the tree has changes"
+  echo "test: the reproducibility check and the release test build the last commit; they are left out while the tree has changes"
 fi
-
-for preset in win32 win64; do
-  echo "test: $preset"
-  ctest --preset "$preset" </dev/null || status=1
-done
-
-# The signed release, its manifests and its rebuild with the shipped signatures.
-if zelk_tree_is_committed; then
-  bash tests/release/release_test.sh || status=1
-else
-  echo "test: the release test builds the last commit; it is left out while the tree has changes"
+suites=(wine8-win32 "ctest --preset win32 -j $jobs" wine8-win64 "ctest --preset win64 -j $jobs")
+if [ $mode = full ]; then
+  suites+=(wine10 "bash scripts/test-wine10.sh")
 fi
-exit $status
+zelk_side_by_side "$logs" "${suites[@]}" "${checks[@]}"

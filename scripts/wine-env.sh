@@ -60,8 +60,9 @@ Windows Registry Editor Version 5.00
 "Default"="1600x1000"
 REG
   wine regedit /S "$reg" </dev/null >/dev/null 2>&1
-  wineserver -w
   zelk_wine_fonts
+  # The registry is on disk once the server has ended: only then may the prefix be copied.
+  wineserver -w
   touch "$WINEPREFIX/.zelk-ready"
 }
 

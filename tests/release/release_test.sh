@@ -5,7 +5,7 @@
 # release byte for byte (release.sh's own last step), the manifests must match the packages, Wine's
 # msiexec must install the signed MSI and the signed program start; a wrong password must fail the
 # release at once, with a clear message and no package. The password is in no output.
-# Run by scripts/test.sh with Wine started; needs the tree committed and both presets built.
+# Run by scripts/test.sh; needs the tree committed and both presets built.
 . "$(dirname "$0")/../../scripts/common.sh"
 
 work=$(mktemp -d)
@@ -111,7 +111,7 @@ grep -q "carries data that it does not sign" "$work/tampered.log" || fail "no cl
 for preset in win32 win64; do
   bits=${preset#win}
   msi=$(ls "$release"/zelk-upload-*-"$preset".msi)
-  ZELK_MSI_PACKAGE="Z:$msi" wine "build/$preset/bin/e2e_tests.exe" --gtest_filter='InstallerTest.*' \
+  ZELK_MSI_PACKAGE="Z:$msi" scripts/wine-entry.sh "build/$preset/bin/e2e_tests.exe" --gtest_filter='InstallerTest.*' \
     </dev/null > "$work/install-$bits.log" 2>&1 || { fail "the signed $preset MSI"; tr -d '\r' < "$work/install-$bits.log"; }
   grep -q "PASSED.*1 test" "$work/install-$bits.log" || fail "the installer test of the signed $preset MSI did not run"
 done

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# What ctest runs each test entry's program with: Wine, in a prefix, an X display and a virtual
+# desktop of the entry's own, so that entries run side by side (ctest -j) without one seeing
+# another's windows, clipboard, files or installs. The prefix is a copy of the project's own,
+# $WINEPREFIX (made here first, once, by whichever entry comes first); the system folders, which Wine
+# only reads, are hard links into it, the rest real copies. Everything of the entry's is removed
+# when it ends.
+# Usage: scripts/wine-entry.sh PROGRAM [ARGUMENT]...
+set -euo pipefail
+ZELK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+. "$ZELK_ROOT/scripts/wine-env.sh"
+
+template=$WINEPREFIX
+mkdir -p "$(dirname "$template")"
+(
+  flock 9
+  zelk_wine_prefix
+) 9>"$template.lock"
+
+entry=$(mktemp -d "${TMPDIR:-/tmp}/zelk-entry.XXXXXX")
+xvfb_pid=""
+end_entry() {
+  WINEPREFIX="$entry/prefix" wineserver -k 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$entry"
+}
+trap end_entry EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+copy_prefix() { # template copy
+  local folder
+  mkdir "$2"
+  (cd "$1" && find . -mindepth 1 -maxdepth 1 ! -name drive_c -exec cp -a {} "$2/" \;)
+  mkdir "$2/drive_c"
+  (cd "$1/drive_c" && find . -mindepth 1 -maxdepth 1 ! -name windows -exec cp -a {} "$2/drive_c/" \;)
+  mkdir "$2/drive_c/windows"
+  (cd "$1/drive_c/windows" && find . -mindepth 1 -maxdepth 1 ! -name system32 ! -name syswow64 -exec cp -a {} "$2/drive_c/windows/" \;)
+  for folder in system32 syswow64; do
+    [ ! -d "$1/drive_c/windows/$folder" ] || cp -al "$1/drive_c/windows/$folder" "$2/drive_c/windows/$folder"
+  done
+}
+copy_prefix "$template" "$entry/prefix"
+export WINEPREFIX="$entry/prefix"
+
+# Xvfb takes the first free display number and says which: no two entries can pick the same.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>"$entry/display" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ ! -s "$entry/display" ] || break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.05
+done
+[ -s "$entry/display" ] || { echo "wine-entry: could not start a virtual display (Xvfb)" >&2; exit 1; }
+export DISPLAY=":$(cat "$entry/display")"
+
+# The desktop and Wine's services start first, with every descriptor redirected: started by the
+# program instead, they would inherit ctest's output pipe and hold it open after the entry ends.
+# The desktop turns the paths that the X display drops on it into Windows ones in its own locale,
+# so it starts in a UTF-8 one, as a user's desktop does.
+LANG=en_US.UTF-8 LC_ALL= wine explorer /desktop=Default,1600x1000 </dev/null >/dev/null 2>&1 &
+wine cmd /c exit </dev/null >/dev/null 2>&1
+
+status=0
+wine "$@" || status=$?
+exit $status
