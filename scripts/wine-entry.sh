@@ -17,7 +17,9 @@ mkdir -p "$(dirname "$template")"
   zelk_wine_prefix
 ) 9>"$template.lock"
 
-entry=$(mktemp -d "${TMPDIR:-/tmp}/zelk-entry.XXXXXX")
+# Beside the template, on its file system: hard links reach no other.
+mkdir -p "$template.entries"
+entry=$(mktemp -d "$template.entries/entry.XXXXXX")
 xvfb_pid=""
 end_entry() {
   WINEPREFIX="$entry/prefix" wineserver -k 2>/dev/null || true
