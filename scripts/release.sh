@@ -36,18 +36,26 @@ zelk_tree_is_committed || { echo "release: the tree has uncommitted changes; the
 # The release replaces the folder that it goes to: only one that a release made, or an empty one,
 # never a folder that holds anything else.
 release="${ZELK_RELEASE_DIR:-$ZELK_ROOT/build/release}"
+# Every entry, hidden ones too, is one that a release writes: a plain file of its own name, or the
+# manifests folder with winget's YAML files and Scoop's JSON file in their places, and nothing else.
 zelk_is_release_folder() {
-  local entry
-  [ -d "$1" ] || return 1
+  local entry part='[^/]+'
+  local files="^(BUILDINFO|SHA256SUMS|zelk-upload-$part\.(zip|msi)|manifests/scoop/zelk-upload\.json|manifests/winget-pkgs/manifests/$part/$part/$part/$part/$part\.yaml)\$"
+  local folders="^manifests(/scoop|/winget-pkgs(/manifests(/$part(/$part(/$part(/$part)?)?)?)?)?)?\$"
+  [ -d "$1" ] && [ ! -L "$1" ] || return 1
   [ -z "$(ls -A "$1")" ] && return 0
   [ -f "$1/BUILDINFO" ] && [ -f "$1/SHA256SUMS" ] || return 1
-  for entry in "$1"/* "$1"/.[!.]*; do
-    [ -e "$entry" ] || continue
-    case "$(basename "$entry")" in
-      BUILDINFO | SHA256SUMS | zelk-upload-*.zip | zelk-upload-*.msi | manifests) ;;
-      *) return 1 ;;
-    esac
-  done
+  while IFS= read -r -d '' entry; do
+    if [ -L "$entry" ]; then
+      return 1
+    elif [ -f "$entry" ]; then
+      [[ ${entry#"$1"/} =~ $files ]] || return 1
+    elif [ -d "$entry" ]; then
+      [[ ${entry#"$1"/} =~ $folders ]] || return 1
+    else
+      return 1
+    fi
+  done < <(find "$1" -mindepth 1 -print0)
 }
 if [ -e "$release" ] && ! zelk_is_release_folder "$release"; then
   echo "release: $release holds what no release made; name an empty or a new folder in ZELK_RELEASE_DIR" >&2

@@ -20,6 +20,11 @@ fi
 
 zelk_tree_is_committed || { echo "reproduce: the tree has uncommitted changes; only the last commit can be built again" >&2; exit 2; }
 
+# A folder of the run's own, for the second build and every file taken out of a package: a name
+# that another user of the machine cannot foresee and lay in wait at.
+second_root=$(mktemp -d)
+trap 'rm -rf "$second_root"' EXIT
+
 if [ -n "$release" ] && [ -f "$release/BUILDINFO" ]; then
   expected_tools=$(grep -v -e '^commit ' -e '^SOURCE_DATE_EPOCH ' "$release/BUILDINFO")
   own_tools=$(zelk_build_information | grep -v -e '^commit ' -e '^SOURCE_DATE_EPOCH ')
@@ -37,9 +42,8 @@ if [ -n "$release" ]; then
     [ -e "$shipped" ] || continue
     if [ "${shipped##*.}" = zip ]; then
       /usr/bin/python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("zelk-upload.exe"))' \
-        "$shipped" > "${TMPDIR:-/tmp}/zelk-shipped-program.$$.exe"
-      additions=$(zelk_unsigned_additions "${TMPDIR:-/tmp}/zelk-shipped-program.$$.exe")
-      rm -f "${TMPDIR:-/tmp}/zelk-shipped-program.$$.exe"
+        "$shipped" > "$second_root/shipped-program.exe"
+      additions=$(zelk_unsigned_additions "$second_root/shipped-program.exe")
     else
       additions=$(zelk_unsigned_additions "$shipped")
     fi
@@ -56,8 +60,6 @@ if [ -n "$release" ]; then
 fi
 
 # Another folder name, so that no path of the first build can match by chance.
-second_root=$(mktemp -d)
-trap 'rm -rf "$second_root"' EXIT
 second="$second_root/rebuilt-zelk-upload"
 git clone -q "$ZELK_ROOT" "$second"
 

@@ -18,17 +18,18 @@ case "${1:-}" in
 esac
 
 bash scripts/setup.sh
-jobs=$(zelk_entry_jobs)
-logs="$ZELK_ROOT/build/test-logs"
-rm -rf "$logs"
-mkdir -p "$logs"
-
 if [ $mode = quick ]; then
   zelk_build win32
   zelk_wine_prefix
   ctest --preset win32-quick -j "$(nproc)" </dev/null
   exit
 fi
+
+# Each part's output, kept for scripts/entry-times.sh.
+jobs=$(zelk_entry_jobs)
+logs="$ZELK_ROOT/build/test-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
 
 # The Wine 10 root needs nothing of the builds: it is made while they run, and the Wine 10 suites
 # wait for it.

@@ -13,6 +13,7 @@ driven with real X input (xdotool): the button pressed in the window, the pointe
 to X, Y, and released there. Writes "dragged" to RESULT once GTK says that the drag has ended,
 or what went wrong.
 """
+import os
 import subprocess
 import sys
 import threading
@@ -122,8 +123,10 @@ def main():
         result = drag_and_report()
     except Exception as error:  # the test reads what went wrong from the file
         result = f"failed: {error!r}"
-    with open(sys.argv[4], "w", encoding="utf-8") as file:
+    # Whole or not at all: the test reads the file as soon as it is there.
+    with open(sys.argv[4] + ".part", "w", encoding="utf-8") as file:
         file.write(result)
+    os.replace(sys.argv[4] + ".part", sys.argv[4])
     return 0 if result == "dragged" else 1
 
 

@@ -77,7 +77,6 @@ protected:
         CloseHandle(process.hProcess);
         ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(result); }, std::chrono::seconds(40)))
             << "the GTK drag source did not run: are python3-gi, gir1.2-gtk-3.0 and xdotool installed?";
-        Sleep(100);
         EXPECT_EQ(readFile(result), "dragged") << "what the GTK drag source says of its drag";
     }
 

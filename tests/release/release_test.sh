@@ -35,6 +35,20 @@ fi
 grep -q "cannot be opened with the password given" "$work/refused.log" || fail "no clear message: $(cat "$work/refused.log")"
 [ ! -e "$work/refused" ] || fail "a release with a wrong password left $(ls "$work/refused")"
 
+echo "release test: a folder that holds what no release wrote"
+# Each looks like a release's folder but for one entry, which the release must not remove.
+for stray in "..notes" "manifests/notes.txt" "manifests/winget-pkgs/manifests/z/A/B/1.00/deeper/x.yaml"; do
+  folder="$work/not-a-release"
+  mkdir -p "$folder/manifests/scoop" "$(dirname "$folder/$stray")"
+  touch "$folder/BUILDINFO" "$folder/SHA256SUMS" "$folder/manifests/scoop/zelk-upload.json" "$folder/$stray"
+  if ZELK_RELEASE_DIR="$folder" bash scripts/release.sh --skip-tests > "$work/stray.log" 2>&1; then
+    fail "a release replaced a folder that held $stray"
+  fi
+  [ -e "$folder/$stray" ] || fail "a release removed $stray"
+  grep -q "holds what no release made" "$work/stray.log" || fail "no clear message for $stray: $(cat "$work/stray.log")"
+  rm -rf "$folder"
+done
+
 echo "release test: a signed release"
 export ZELK_SIGNING_PASSWORD_FILE="$work/password"
 release="$work/release"
