@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "app/log_file.h"
+#include "app/log_limit.h"
 #include "app/log_refusal.h"
 #include "app/version.h"
 #include "messages/messages.h"
@@ -223,6 +224,8 @@ void Form1::createControls(UINT dpi)
     // Common Controls 6 masks with a dot; the window shows asterisks.
     SendMessageW(control(ControlId::txtPassword), EM_SETPASSWORDCHAR, L'*', 0);
     extendLogBox(control(ControlId::txtADIF), *this);
+    extendTextBox(control(ControlId::txtCallsign), *this);
+    extendTextBox(control(ControlId::txtPassword), *this);
     focusedControl_ = control(ControlId::txtADIF);
 }
 
@@ -321,22 +324,44 @@ void Form1::pastedFilesNotRead(DWORD error) noexcept
     showFilesNotRead(error);
 }
 
-void Form1::pastedTextTooLong(std::size_t characters) noexcept
+template <typename Refusal>
+void Form1::refusePaste(const Refusal& refusal) noexcept
 {
     try {
-        showMessage(textTooLongRefusal(characters).c_str(), upload::MessageKind::Failure);
+        showMessage(refusal().c_str(), upload::MessageKind::Failure);
     } catch (const std::bad_alloc&) {
         noMemoryForPaste();
     }
 }
 
+RefusedBox Form1::refusedBox(HWND box) const noexcept
+{
+    return box == control(ControlId::txtADIF) ? RefusedBox::Log : RefusedBox::Other;
+}
+
+void Form1::clipboardBusy(HWND box) noexcept
+{
+    refusePaste([&] { return clipboardBusyRefusal(refusedBox(box)); });
+}
+
+void Form1::pastedTextTooLong(HWND box, std::size_t characters) noexcept
+{
+    refusePaste([&] { return textTooLongRefusal(refusedBox(box), characters, kMostLogCharacters); });
+}
+
 void Form1::pastedTextNotTaken() noexcept
 {
-    try {
-        showMessage(clipboardTextNotTakenRefusal().c_str(), upload::MessageKind::Failure);
-    } catch (const std::bad_alloc&) {
-        noMemoryForPaste();
-    }
+    refusePaste([] { return clipboardTextNotTakenRefusal(); });
+}
+
+void Form1::pastedTextUnavailable(HWND box, DWORD error) noexcept
+{
+    refusePaste([&] { return pastedTextUnavailableRefusal(refusedBox(box), error); });
+}
+
+void Form1::pastedTextNotTakenWhole(HWND box) noexcept
+{
+    refusePaste([&] { return notTakenWholeRefusal(refusedBox(box)); });
 }
 
 void Form1::noMemoryForPaste() noexcept
@@ -397,7 +422,13 @@ void Form1::onOpenDroppedLog() noexcept
     } else if (const auto* text = std::get_if<std::wstring>(&dropped)) {
         // The edit's taking a text of some megabytes holds the window's thread for seconds.
         const win32::WaitCursor waitCursor;
-        replaceLogText(control(ControlId::txtADIF), *text);
+        try {
+            if (!replaceLogText(control(ControlId::txtADIF), *text)) {
+                showMessage(notTakenWholeRefusal(RefusedBox::Log).c_str(), upload::MessageKind::Failure);
+            }
+        } catch (const std::bad_alloc&) {
+            showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROP), upload::MessageKind::Failure);
+        }
     } else if (const auto* refused = std::get_if<DropRefused>(&dropped)) {
         showMessage(refused->message.c_str(), upload::MessageKind::Failure);
     } else if (std::holds_alternative<NoMemoryForDrop>(dropped)) {

@@ -3,6 +3,7 @@
 #include "app/form1_controls.h"
 #include "app/log_drop_target.h"
 #include "app/log_box.h"
+#include "app/log_refusal.h"
 #include "upload/send_command.h"
 #include "upload/zelk_library.h"
 #include "win32/dpi.h"
@@ -56,9 +57,16 @@ private:
     void onDropFiles(HDROP drop) noexcept;
     void openPastedFiles(const std::vector<std::wstring>& paths) noexcept override;
     void pastedFilesNotRead(DWORD error) noexcept override;
-    void pastedTextTooLong(std::size_t characters) noexcept override;
+    void clipboardBusy(HWND box) noexcept override;
+    void pastedTextTooLong(HWND box, std::size_t characters) noexcept override;
     void noMemoryForPaste() noexcept override;
     void pastedTextNotTaken() noexcept override;
+    void pastedTextUnavailable(HWND box, DWORD error) noexcept override;
+    void pastedTextNotTakenWhole(HWND box) noexcept override;
+    // Shows a refusal of a paste that refusal makes, or that there was no memory to say more.
+    template <typename Refusal>
+    void refusePaste(const Refusal& refusal) noexcept;
+    [[nodiscard]] RefusedBox refusedBox(HWND box) const noexcept;
     // Tells the user that the system could not say which files a drop or a paste named.
     void showFilesNotRead(DWORD error) noexcept;
     void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept override;

@@ -42,7 +42,7 @@ LRESULT CALLBACK logBoxProcedure(HWND logBox, UINT message, WPARAM wParam, LPARA
 {
     switch (message) {
     case WM_PASTE:
-        if (pasteWhole(logBox, *reinterpret_cast<PasteTarget*>(pasteTarget))) {
+        if (pasteWhole(logBox, PastedLines::All, *reinterpret_cast<PasteTarget*>(pasteTarget))) {
             return 0;
         }
         break;
@@ -65,11 +65,34 @@ LRESULT CALLBACK logBoxProcedure(HWND logBox, UINT message, WPARAM wParam, LPARA
     return DefSubclassProc(logBox, message, wParam, lParam);
 }
 
+LRESULT CALLBACK textBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                  DWORD_PTR pasteTarget)
+{
+    switch (message) {
+    case WM_PASTE:
+        if (pasteWhole(box, PastedLines::First, *reinterpret_cast<PasteTarget*>(pasteTarget))) {
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(box, textBoxProcedure, kSubclassId);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(box, message, wParam, lParam);
+}
+
 } // namespace
 
 void extendLogBox(HWND logBox, PasteTarget& pasteTarget) noexcept
 {
     SetWindowSubclass(logBox, logBoxProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(&pasteTarget));
+}
+
+void extendTextBox(HWND box, PasteTarget& pasteTarget) noexcept
+{
+    SetWindowSubclass(box, textBoxProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(&pasteTarget));
 }
 
 } // namespace app

@@ -13,4 +13,8 @@ namespace app {
 // outlive the box.
 void extendLogBox(HWND logBox, PasteTarget& pasteTarget) noexcept;
 
+// Gives the call sign or the password box a paste that keeps the edit's rule, its first line
+// alone, and says what it could not take (see pasteWhole). pasteTarget must outlive the box.
+void extendTextBox(HWND box, PasteTarget& pasteTarget) noexcept;
+
 } // namespace app

@@ -182,7 +182,7 @@ bool LogDropTarget::takeText(HGLOBAL memory, bool wide)
         return false;
     }
     if (length > mostCharacters_) {
-        receiver_.refuseDrop(textTooLongRefusal(length));
+        receiver_.refuseDrop(textTooLongRefusal(RefusedBox::Log, length, mostCharacters_));
         return false;
     }
     receiver_.openDroppedText(win32::globalText(memory, wide));

@@ -2,6 +2,7 @@
 
 #include "app/log_limit.h"
 #include "app/log_refusal.h"
+#include "win32/edit_text.h"
 #include "win32/text_file.h"
 #include "win32/wait_cursor.h"
 
@@ -20,7 +21,7 @@ void showLogFromItsStart(HWND logBox) noexcept
     }
 }
 
-void replaceLogText(HWND logBox, const std::wstring& text)
+bool replaceLogText(HWND logBox, const std::wstring& text)
 {
     // Focused first: an edit that takes the focus places its caret, and that measures the text,
     // which is short before the replacement and may be millions of characters after it.
@@ -28,8 +29,9 @@ void replaceLogText(HWND logBox, const std::wstring& text)
     // Everything, with the caret at the start: Wine's edit scrolls to the caret of a selection,
     // and it cannot scroll a line of millions of characters back once it holds one.
     SendMessageW(logBox, EM_SETSEL, static_cast<WPARAM>(GetWindowTextLengthW(logBox)), 0);
-    SendMessageW(logBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    const bool whole = win32::replaceSelectionWhole(logBox, text);
     showLogFromItsStart(logBox);
+    return whole;
 }
 
 std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstring>& paths)
@@ -41,7 +43,9 @@ std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstr
     // a log of some megabytes. The pointer is back before a refusal shows.
     const win32::WaitCursor waitCursor;
     try {
-        replaceLogText(logBox, win32::readTextFile(paths[0], kMostLogCharacters));
+        if (!replaceLogText(logBox, win32::readTextFile(paths[0], kMostLogCharacters))) {
+            return notTakenWholeRefusal(RefusedBox::Log);
+        }
         return std::nullopt;
     } catch (const win32::TextFileError& error) {
         return fileRefusal(error, paths[0]);

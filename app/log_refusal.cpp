@@ -8,9 +8,9 @@
 namespace app {
 namespace {
 
-std::wstring unchanged(const std::wstring& refusal)
+std::wstring unchanged(const std::wstring& refusal, RefusedBox box = RefusedBox::Log)
 {
-    return refusal + L"\n\n" + messages::text(IDS_LOG_UNCHANGED);
+    return refusal + L"\n\n" + messages::text(box == RefusedBox::Log ? IDS_LOG_UNCHANGED : IDS_BOX_UNCHANGED);
 }
 
 // Where a log over the most that the box takes can go instead.
@@ -24,9 +24,9 @@ std::wstring tooLong(const std::wstring& refusal)
     return unchanged(refusal + L"\n\n" + advice);
 }
 
-std::wstring mostCharacters()
+std::wstring mostCharacters(std::size_t most = kMostLogCharacters)
 {
-    return win32::localeNumber(kMostLogCharacters);
+    return win32::localeNumber(most);
 }
 
 } // namespace
@@ -58,9 +58,26 @@ std::wstring notOneFileRefusal()
     return unchanged(messages::text(IDS_DROP_ONE_LOG));
 }
 
-std::wstring textTooLongRefusal(std::size_t characters)
+std::wstring textTooLongRefusal(RefusedBox box, std::size_t characters, std::size_t most)
 {
-    return tooLong(messages::text(IDS_LOG_TEXT_TOO_LONG, {win32::localeNumber(characters), mostCharacters()}));
+    const std::wstring refusal = messages::text(box == RefusedBox::Log ? IDS_LOG_TEXT_TOO_LONG : IDS_BOX_TEXT_TOO_LONG,
+                                                {win32::localeNumber(characters), mostCharacters(most)});
+    return box == RefusedBox::Log ? tooLong(refusal) : unchanged(refusal, box);
+}
+
+std::wstring clipboardBusyRefusal(RefusedBox box)
+{
+    return unchanged(messages::text(IDS_CLIPBOARD_BUSY), box);
+}
+
+std::wstring pastedTextUnavailableRefusal(RefusedBox box, DWORD error)
+{
+    return unchanged(messages::text(IDS_PASTED_TEXT_UNAVAILABLE) + L"\n\n" + messages::systemError(error), box);
+}
+
+std::wstring notTakenWholeRefusal(RefusedBox box)
+{
+    return unchanged(messages::text(IDS_TEXT_NOT_TAKEN_WHOLE), box);
 }
 
 std::wstring clipboardTextNotTakenRefusal()

@@ -16,8 +16,18 @@ namespace app {
 std::wstring fileRefusal(const win32::TextFileError& error, const std::wstring& path);
 // More than one file, or none, was dropped or pasted.
 std::wstring notOneFileRefusal();
-// A pasted or dragged text would make the log `characters` long, more than the box takes.
-std::wstring textTooLongRefusal(std::size_t characters);
+// Which box a refusal is about: those of the log box say what to do with a log instead.
+enum class RefusedBox { Log, Other };
+
+// A pasted or dragged text would make the box's text `characters` long, more than the `most`
+// that was checked.
+std::wstring textTooLongRefusal(RefusedBox box, std::size_t characters, std::size_t most);
+// Another program held the clipboard for longer than a paste waits.
+std::wstring clipboardBusyRefusal(RefusedBox box);
+// The clipboard's owner did not hand its text over; error says why.
+std::wstring pastedTextUnavailableRefusal(RefusedBox box, DWORD error);
+// The box kept less of a text than it was given, and has its text of before back.
+std::wstring notTakenWholeRefusal(RefusedBox box);
 // The clipboard holds a text, but the system could not hand it over: most likely one far too
 // large for this build.
 std::wstring clipboardTextNotTakenRefusal();

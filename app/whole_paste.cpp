@@ -2,19 +2,32 @@
 
 #include "app/log_limit.h"
 #include "win32/dropped_files.h"
+#include "win32/edit_text.h"
 #include "win32/global_memory.h"
 #include "win32/wait_cursor.h"
 
 #include <new>
 #include <optional>
 #include <system_error>
+#include <variant>
 
 namespace app {
 namespace {
 
+// Clipboard managers, the system's clipboard history and remote-desktop clients open the
+// clipboard for a moment after each copy: a paste tries again for about half a second before it
+// says that the clipboard is busy, as careful programs do.
+constexpr int kClipboardTries = 10;
+constexpr DWORD kClipboardPauseMs = 50;
+
 class OpenClipboardScope {
 public:
-    explicit OpenClipboardScope(HWND owner) noexcept : open_(OpenClipboard(owner) != FALSE) {}
+    explicit OpenClipboardScope(HWND owner) noexcept
+    {
+        for (int tryNumber = 1; !(open_ = OpenClipboard(owner) != FALSE) && tryNumber < kClipboardTries; ++tryNumber) {
+            Sleep(kClipboardPauseMs);
+        }
+    }
     OpenClipboardScope(const OpenClipboardScope&) = delete;
     OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
     ~OpenClipboardScope()
@@ -26,114 +39,143 @@ public:
     explicit operator bool() const noexcept { return open_; }
 
 private:
-    bool open_;
+    bool open_ = false;
 };
 
-// How long the log would be once the pasted characters replace the selection.
-std::size_t lengthWithPaste(HWND logBox, std::size_t pasted) noexcept
+// How long the box's text would be once the pasted characters replace the selection.
+std::size_t lengthWithPaste(HWND box, std::size_t pasted) noexcept
 {
     DWORD start = 0;
     DWORD end = 0;
-    SendMessageW(logBox, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(logBox));
+    SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(box));
     const std::size_t selected = end > start ? end - start : 0;
     return length - (selected < length ? selected : length) + pasted;
 }
 
-// What a paste of text takes from the clipboard while it is open.
+// What a paste takes from the clipboard while it is open; each is told once it is closed.
+struct Busy {};
 struct PastedText {
     std::wstring text;
-    // How long the log would be with it; the text is left on the clipboard where that is too long.
-    std::size_t logLength = 0;
-    bool noMemory = false;
-    // The system could not hand the text over: under Wine, where the clipboard's copy for this
-    // process does not fit in its memory, as a text of a gigabyte in the 32-bit build.
-    bool notTaken = false;
 };
+struct TooLong {
+    std::size_t characters;
+};
+struct NoMemory {};
+// The system could not hand the text over: under Wine, where the clipboard's copy for this
+// process does not fit in its memory, as a text of a gigabyte in the 32-bit build.
+struct NotTaken {};
+struct Unavailable {
+    DWORD error;
+};
+struct PastedFiles {
+    std::vector<std::wstring> paths;
+};
+struct FilesNotRead {
+    DWORD error;
+};
+struct NothingToPaste {};
+using Taken = std::variant<Busy, PastedText, TooLong, NoMemory, NotTaken, Unavailable, PastedFiles, FilesNotRead,
+                           NothingToPaste>;
 
-std::optional<PastedText> takeClipboardText(HWND logBox) noexcept
+Taken takeText(HWND box, PastedLines lines) noexcept
 {
-    const OpenClipboardScope clipboard(logBox);
-    if (!clipboard) {
-        return std::nullopt;
-    }
-    PastedText pasted;
+    SetLastError(ERROR_SUCCESS);
     const HANDLE memory = GetClipboardData(CF_UNICODETEXT);
     const win32::GlobalLockScope block(memory);
     if (memory == nullptr || block.data() == nullptr) {
-        pasted.notTaken = true;
-        return pasted;
+        const DWORD error = GetLastError();
+        if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
+            return NotTaken{};
+        }
+        return Unavailable{error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_INVALID_DATA)};
     }
     // Up to the block's end where no NUL ends its text.
-    const std::wstring_view text = block.wideText();
-    pasted.logLength = lengthWithPaste(logBox, text.size());
-    if (pasted.logLength <= kMostLogCharacters) {
-        try {
-            pasted.text = text;
-        } catch (const std::bad_alloc&) {
-            pasted.noMemory = true;
-        }
+    std::wstring_view text = block.wideText();
+    if (lines == PastedLines::First) {
+        text = text.substr(0, text.find_first_of(L"\r\n"));
     }
-    return pasted;
+    const std::size_t length = lengthWithPaste(box, text.size());
+    if (length > kMostLogCharacters) {
+        return TooLong{length};
+    }
+    try {
+        return PastedText{std::wstring(text)};
+    } catch (const std::bad_alloc&) {
+        return NoMemory{};
+    }
 }
 
-bool pasteText(HWND logBox, PasteTarget& target) noexcept
+Taken takeFiles() noexcept
 {
-    std::optional<PastedText> pasted = takeClipboardText(logBox);
-    if (!pasted) {
-        return false;
+    const HANDLE drop = GetClipboardData(CF_HDROP);
+    if (drop == nullptr) {
+        return NothingToPaste{};
     }
-    if (pasted->notTaken) {
-        target.pastedTextNotTaken();
-    } else if (pasted->logLength > kMostLogCharacters) {
-        target.pastedTextTooLong(pasted->logLength);
-    } else if (pasted->noMemory) {
-        target.noMemoryForPaste();
-    } else {
+    try {
+        std::vector<std::wstring> paths = win32::droppedFilePaths(static_cast<HDROP>(drop));
+        if (paths.empty()) {
+            return NothingToPaste{};
+        }
+        return PastedFiles{std::move(paths)};
+    } catch (const std::system_error& error) {
+        return FilesNotRead{static_cast<DWORD>(error.code().value())};
+    } catch (const std::bad_alloc&) {
+        return FilesNotRead{ERROR_NOT_ENOUGH_MEMORY};
+    }
+}
+
+Taken take(HWND box, PastedLines lines) noexcept
+{
+    const bool text = IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
+    if (!text && (lines != PastedLines::All || !IsClipboardFormatAvailable(CF_HDROP))) {
+        return NothingToPaste{};
+    }
+    const OpenClipboardScope clipboard(box);
+    if (!clipboard) {
+        return Busy{};
+    }
+    return text ? takeText(box, lines) : takeFiles();
+}
+
+void putIntoTheBox(HWND box, const std::wstring& text, PasteTarget& target) noexcept
+{
+    try {
         // A pasted log of some megabytes holds the window's thread for seconds.
         const win32::WaitCursor waitCursor;
-        SendMessageW(logBox, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(pasted->text.c_str()));
-    }
-    return true;
-}
-
-bool pasteFiles(HWND logBox, PasteTarget& target) noexcept
-{
-    std::vector<std::wstring> files;
-    DWORD notRead = ERROR_SUCCESS;
-    {
-        const OpenClipboardScope clipboard(logBox);
-        const HANDLE drop = clipboard ? GetClipboardData(CF_HDROP) : nullptr;
-        if (drop == nullptr) {
-            return false;
+        if (!win32::replaceSelectionWhole(box, text)) {
+            target.pastedTextNotTakenWhole(box);
         }
-        try {
-            files = win32::droppedFilePaths(static_cast<HDROP>(drop));
-        } catch (const std::system_error& error) {
-            notRead = static_cast<DWORD>(error.code().value());
-        } catch (const std::bad_alloc&) {
-            notRead = ERROR_NOT_ENOUGH_MEMORY;
-        }
+    } catch (const std::bad_alloc&) {
+        target.noMemoryForPaste();
     }
-    if (notRead != ERROR_SUCCESS) {
-        target.pastedFilesNotRead(notRead);
-        return true;
-    }
-    if (files.empty()) {
-        return false;
-    }
-    target.openPastedFiles(files);
-    return true;
 }
 
 } // namespace
 
-bool pasteWhole(HWND logBox, PasteTarget& target) noexcept
+bool pasteWhole(HWND box, PastedLines lines, PasteTarget& target) noexcept
 {
-    if (IsClipboardFormatAvailable(CF_UNICODETEXT)) {
-        return pasteText(logBox, target);
+    Taken taken = take(box, lines);
+    if (auto* text = std::get_if<PastedText>(&taken)) {
+        putIntoTheBox(box, text->text, target);
+    } else if (auto* files = std::get_if<PastedFiles>(&taken)) {
+        target.openPastedFiles(files->paths);
+    } else if (const auto* tooLong = std::get_if<TooLong>(&taken)) {
+        target.pastedTextTooLong(box, tooLong->characters);
+    } else if (const auto* unavailable = std::get_if<Unavailable>(&taken)) {
+        target.pastedTextUnavailable(box, unavailable->error);
+    } else if (const auto* notRead = std::get_if<FilesNotRead>(&taken)) {
+        target.pastedFilesNotRead(notRead->error);
+    } else if (std::holds_alternative<Busy>(taken)) {
+        target.clipboardBusy(box);
+    } else if (std::holds_alternative<NotTaken>(taken)) {
+        target.pastedTextNotTaken();
+    } else if (std::holds_alternative<NoMemory>(taken)) {
+        target.noMemoryForPaste();
+    } else {
+        return false;
     }
-    return IsClipboardFormatAvailable(CF_HDROP) && pasteFiles(logBox, target);
+    return true;
 }
 
 } // namespace app

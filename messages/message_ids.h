@@ -50,6 +50,11 @@
 #define IDS_DROPPED_TEXT_EMPTY 204
 #define IDS_DROPPED_TEXT_NOT_READ 205
 #define IDS_PASTED_TEXT_NOT_TAKEN 206       // %1 the most characters
+#define IDS_CLIPBOARD_BUSY 207
+#define IDS_PASTED_TEXT_UNAVAILABLE 208
+#define IDS_TEXT_NOT_TAKEN_WHOLE 209
+#define IDS_BOX_TEXT_TOO_LONG 210           // %1 the box's characters with it, %2 the most characters
+#define IDS_BOX_UNCHANGED 211
 
 // Start-up.
 #define IDS_WINDOW_NOT_OPENED 140

@@ -31,11 +31,6 @@ public:
         const auto* text = static_cast<const wchar_t*>(data_);
         return text != nullptr ? std::wstring_view(text, wcsnlen(text, size() / sizeof(wchar_t))) : std::wstring_view();
     }
-    // Whether a NUL inside the block ends its wide text, so that the block can be handed on as it is.
-    [[nodiscard]] bool holdsWideTextWithItsNul() const noexcept
-    {
-        return data_ != nullptr && wideText().size() < size() / sizeof(wchar_t);
-    }
 
 private:
     HANDLE memory_;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 
 namespace zelk_test {
 namespace {
@@ -140,6 +141,37 @@ INSTANTIATE_TEST_SUITE_P(WaysIn, LargeLogLimitTest,
                          ::testing::Values(WayIn{"DroppedFile", Way::DroppedFile}, WayIn{"PastedFile", Way::PastedFile},
                                            WayIn{"PastedText", Way::PastedText}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// The call sign and the password boxes take no more than the log box: a pasted text of a character
+// more is refused before the box takes it, which would hold the program for minutes and, in the
+// 32-bit build under Wine, end it while the box draws its line.
+class LargeLogOtherBoxesTest : public ::testing::TestWithParam<ControlId> {};
+
+TEST_P(LargeLogOtherBoxesTest, ATextOfOneCharacterMoreThanTheMostIsRefusedAndTheBoxKeepsItsText)
+{
+    const UploadProgram program;
+    const std::wstring typed = L"Q1AB";
+    program.setText(GetParam(), typed);
+    program.postPaste(GetParam(), std::wstring(kMostLogCharacters + 1, L'A'));
+    std::optional<MessageBoxView> shown;
+    ASSERT_TRUE(waitUntil([&] { return (shown = program.openMessageBox()).has_value() || !program.isRunning(); },
+                          kLongWait));
+    ASSERT_TRUE(shown) << "the program ended";
+    EXPECT_TRUE(shown->showsIcon);
+    EXPECT_NE(shown->text.find(englishNumber(kMostLogCharacters + 1)), std::wstring::npos)
+        << "names the text's size: " << utf8FromWide(shown->text);
+    EXPECT_NE(shown->text.find(englishNumber(kMostLogCharacters) + L" characters"), std::wstring::npos)
+        << "names the most that a box takes";
+    EXPECT_NE(shown->text.find(L"The box is unchanged."), std::wstring::npos) << utf8FromWide(shown->text);
+    program.dismiss(*shown);
+    EXPECT_EQ(program.text(GetParam()), typed);
+    EXPECT_TRUE(program.isRunning());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boxes, LargeLogOtherBoxesTest, ::testing::Values(ControlId::txtCallsign, ControlId::txtPassword),
+                         [](const auto& test) {
+                             return std::string(test.param == ControlId::txtCallsign ? "Callsign" : "Password");
+                         });
 
 // A file of gigabytes dropped by mistake, a disk image say, is refused by its size without being
 // read: at once, and without the memory that reading it would take.

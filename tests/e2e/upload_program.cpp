@@ -94,6 +94,15 @@ HGLOBAL globalText(const std::wstring& text)
     return memory;
 }
 
+} // namespace
+
+void copyText(const std::wstring& text)
+{
+    putOnClipboard(CF_UNICODETEXT, globalText(text));
+}
+
+namespace {
+
 // The libraries that a program built to see another Windows needs beside it; none for the build's
 // own, whose folder holds the test libraries.
 std::vector<std::filesystem::path> librariesBeside(const std::filesystem::path& program)
@@ -264,14 +273,19 @@ void UploadProgram::setText(app::ControlId id, const std::wstring& text) const
 
 void UploadProgram::paste(app::ControlId id, const std::wstring& text) const
 {
-    putOnClipboard(CF_UNICODETEXT, globalText(text));
+    copyText(text);
     SendMessageW(control(id), EM_SETSEL, 0, -1);
     SendMessageW(control(id), WM_PASTE, 0, 0);
 }
 
 void UploadProgram::postPaste(app::ControlId id, const std::wstring& text) const
 {
-    putOnClipboard(CF_UNICODETEXT, globalText(text));
+    copyText(text);
+    postPasteOfTheClipboard(id);
+}
+
+void UploadProgram::postPasteOfTheClipboard(app::ControlId id) const
+{
     SendMessageW(control(id), EM_SETSEL, 0, -1);
     PostMessageW(control(id), WM_PASTE, 0, 0);
 }

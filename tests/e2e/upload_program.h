@@ -20,6 +20,9 @@ namespace zelk_test {
 // The text of a window of any process, as WM_GETTEXT gives it.
 std::wstring windowText(HWND window);
 
+// Puts the text on the clipboard, as a copy in an editor does.
+void copyText(const std::wstring& text);
+
 // The program that the tests drive: the build's own, or one that sees the system as another Windows
 // does, which ZELK_TESTED_PROGRAM names.
 std::filesystem::path testedProgram();
@@ -98,6 +101,9 @@ public:
     // The same, but returns without waiting for the paste to be taken: a refusal shows a message
     // box, which holds the program's thread until dismissed.
     void postPaste(app::ControlId id, const std::wstring& text) const;
+    // Pastes what the clipboard holds into the control, its text selected, as Ctrl+V does; returns
+    // without waiting for the paste to be taken.
+    void postPasteOfTheClipboard(app::ControlId id) const;
     // Puts files on the clipboard, as a copy in a file manager does, and pastes them; returns
     // without waiting for the paste to be taken.
     void pasteFiles(app::ControlId id, const std::vector<std::filesystem::path>& paths) const;

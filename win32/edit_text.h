@@ -1,0 +1,15 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace win32 {
+
+// Replaces an edit's selection with text, and checks that the edit took it whole: an edit that
+// cannot allocate for a change (EN_ERRSPACE) keeps less than it was given, or nothing, and says
+// no more. Where it holds less, the edit gets back the text and the selection that it had, and
+// the answer is false. Throws std::bad_alloc where the text it had cannot be kept meanwhile.
+bool replaceSelectionWhole(HWND edit, const std::wstring& text);
+
+} // namespace win32
