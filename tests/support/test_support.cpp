@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace zelk_test {
@@ -29,10 +30,14 @@ bool runsUnderWine()
 
 TempFolder::TempFolder()
 {
+    // Test entries that run side by side each have a Wine prefix of their own, whose process ids
+    // repeat, and Linux's /proc shows the programs of all: a program is found there by its
+    // folder's name (linuxProcessFolder), which the random part keeps this run's own.
+    static const std::wstring run = std::to_wstring(std::random_device()());
     static unsigned serial = 0;
     const auto base = std::filesystem::temp_directory_path();
     do {
-        path_ = base / (L"zelk-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+        path_ = base / (L"zelk-test-" + run + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                         std::to_wstring(++serial));
     } while (!std::filesystem::create_directory(path_));
 }
