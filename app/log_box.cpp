@@ -7,7 +7,8 @@
 namespace app {
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
+constexpr UINT_PTR kLogBoxSubclassId = 1;
+constexpr UINT_PTR kTextBoxSubclassId = 2;
 constexpr wchar_t kCtrlZ = 0x1A;
 
 struct Selection {
@@ -37,45 +38,34 @@ LRESULT undoShowingAWholeTextFromItsStart(HWND logBox, UINT message, WPARAM wPar
     return undone;
 }
 
-LRESULT CALLBACK logBoxProcedure(HWND logBox, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                 DWORD_PTR pasteTarget)
+// One procedure for the three boxes; the subclass's id tells the log box from the others.
+LRESULT CALLBACK boxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId,
+                              DWORD_PTR pasteTarget)
 {
+    const bool logBox = subclassId == kLogBoxSubclassId;
     switch (message) {
-    case WM_PASTE:
-        if (pasteWhole(logBox, PastedLines::All, *reinterpret_cast<PasteTarget*>(pasteTarget))) {
+    case WM_PASTE: {
+        const PastedLines lines = logBox ? PastedLines::All : PastedLines::First;
+        if (pasteWhole(box, lines, *reinterpret_cast<PasteTarget*>(pasteTarget))) {
             return 0;
         }
         break;
+    }
     case WM_CHAR:
         // The edit undoes Ctrl+Z by itself; taken here through the one undo that is watched.
-        if (wParam == kCtrlZ) {
-            SendMessageW(logBox, WM_UNDO, 0, 0);
+        if (logBox && wParam == kCtrlZ) {
+            SendMessageW(box, WM_UNDO, 0, 0);
             return 0;
         }
         break;
     case WM_UNDO:
     case EM_UNDO:
-        return undoShowingAWholeTextFromItsStart(logBox, message, wParam, lParam);
-    case WM_NCDESTROY:
-        RemoveWindowSubclass(logBox, logBoxProcedure, kSubclassId);
-        break;
-    default:
-        break;
-    }
-    return DefSubclassProc(logBox, message, wParam, lParam);
-}
-
-LRESULT CALLBACK textBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                  DWORD_PTR pasteTarget)
-{
-    switch (message) {
-    case WM_PASTE:
-        if (pasteWhole(box, PastedLines::First, *reinterpret_cast<PasteTarget*>(pasteTarget))) {
-            return 0;
+        if (logBox) {
+            return undoShowingAWholeTextFromItsStart(box, message, wParam, lParam);
         }
         break;
     case WM_NCDESTROY:
-        RemoveWindowSubclass(box, textBoxProcedure, kSubclassId);
+        RemoveWindowSubclass(box, boxProcedure, subclassId);
         break;
     default:
         break;
@@ -87,12 +77,12 @@ LRESULT CALLBACK textBoxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM 
 
 void extendLogBox(HWND logBox, PasteTarget& pasteTarget) noexcept
 {
-    SetWindowSubclass(logBox, logBoxProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(&pasteTarget));
+    SetWindowSubclass(logBox, boxProcedure, kLogBoxSubclassId, reinterpret_cast<DWORD_PTR>(&pasteTarget));
 }
 
 void extendTextBox(HWND box, PasteTarget& pasteTarget) noexcept
 {
-    SetWindowSubclass(box, textBoxProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(&pasteTarget));
+    SetWindowSubclass(box, boxProcedure, kTextBoxSubclassId, reinterpret_cast<DWORD_PTR>(&pasteTarget));
 }
 
 } // namespace app

@@ -55,9 +55,12 @@ zelk_build win32 win64 >/dev/null
 # the files of that CMake's own version: its folder, at the same path.
 cmake_files="/usr/share/cmake-$(cmake --version | sed -n 's/^cmake version \([0-9]*\.[0-9]*\).*/\1/p')"
 # Runs a command in the root, with the checkout at the same path inside it, so that the builds'
-# paths hold there too, and what a process needs of the system.
+# paths hold there too, and what a process needs of the system. In a network namespace of its
+# own too: X clients connect to a display's abstract socket first, which is the network
+# namespace's and not the root's, and a display that an entry starts in the root must not be
+# taken for one of the same number that an entry started outside it.
 in_root() {
-  $sudo unshare --mount --propagation private bash -c '
+  $sudo unshare --mount --propagation private --net bash -c '
     set -e
     root=$1 ci=$2 && shift 2
     for folder in /proc /dev "$1" "$2"; do

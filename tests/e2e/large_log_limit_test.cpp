@@ -168,8 +168,8 @@ TEST_P(LargeLogOtherBoxesTest, ATextOfOneCharacterMoreThanTheMostIsRefusedAndThe
     EXPECT_TRUE(program.isRunning());
 }
 
-INSTANTIATE_TEST_SUITE_P(Boxes, LargeLogOtherBoxesTest, ::testing::Values(ControlId::txtCallsign, ControlId::txtPassword),
-                         [](const auto& test) {
+INSTANTIATE_TEST_SUITE_P(Boxes, LargeLogOtherBoxesTest,
+                         ::testing::Values(ControlId::txtCallsign, ControlId::txtPassword), [](const auto& test) {
                              return std::string(test.param == ControlId::txtCallsign ? "Callsign" : "Password");
                          });
 

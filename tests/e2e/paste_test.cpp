@@ -61,7 +61,10 @@ public:
         }
     }
 
-    [[nodiscard]] bool ended(DWORD waitMs = 0) const { return WaitForSingleObject(process_.get(), waitMs) == WAIT_OBJECT_0; }
+    [[nodiscard]] bool ended(DWORD waitMs = 0) const
+    {
+        return WaitForSingleObject(process_.get(), waitMs) == WAIT_OBJECT_0;
+    }
 
 private:
     TempFolder folder_;
