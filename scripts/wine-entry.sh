@@ -64,6 +64,38 @@ export DISPLAY=":$(cat "$entry/display")"
 LANG=en_US.UTF-8 LC_ALL= wine explorer /desktop=Default,1600x1000 </dev/null >/dev/null 2>&1 &
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
-status=0
-wine "$@" || status=$?
-exit $status
+# Wine 10 now and then leaves its launcher (start.exe) waiting for ever before it creates the
+# program's process: seen once in some 900 entries, with the entry's desktop and services up. A
+# program that never began cannot have failed on its own, so it is started once more; one that
+# began is never started again.
+program_began() { # the program's file name
+  local process
+  for process in /proc/[0-9]*; do
+    grep -qzx "WINEPREFIX=$WINEPREFIX" "$process/environ" 2>/dev/null || continue
+    tr '\0' '\n' <"$process/cmdline" 2>/dev/null | head -n 1 | grep -qiE "(^|[\\/])$1( |\$)" && return 0
+  done
+  return 1
+}
+program=$(basename "$1")
+for attempt in 1 2; do
+  wine "$@" &
+  launcher=$!
+  began=no
+  for _ in $(seq 600); do
+    if program_began "$program"; then
+      began=yes
+      break
+    fi
+    kill -0 "$launcher" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ $began = no ] && kill -0 "$launcher" 2>/dev/null && [ $attempt = 1 ]; then
+    echo "wine-entry: $program did not begin within 60 seconds; starting it once more" >&2
+    kill "$launcher" 2>/dev/null || true
+    wait "$launcher" 2>/dev/null || true
+    continue
+  fi
+  status=0
+  wait "$launcher" || status=$?
+  exit $status
+done
