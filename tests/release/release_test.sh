@@ -95,7 +95,8 @@ for zip in "$release"/*.zip; do
   [ "$(head -c 3 "$work/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt has no UTF-8 mark for Notepad"
   grep -q $'\r$' "$work/README.txt" || fail "README.txt's lines do not end in CR LF"
   for section in "Using it" "Troubleshooting" "Getting help"; do
-    tr -d '\r' < "$work/README.txt" | grep -qx "$section" || fail "README.txt has no section $section"
+    # Read whole: grep -q would stop at the heading, and tr's next write would fail the pipe.
+    tr -d '\r' < "$work/README.txt" | grep -x "$section" >/dev/null || fail "README.txt has no section $section"
   done
 done
 for msi in "$release"/*.msi; do
