@@ -62,7 +62,7 @@ std::string unit(const std::string& bytes, std::uint16_t value)
 
 class Breaker {
 public:
-    explicit Breaker(std::uint32_t seed) : random_(seed) {}
+    explicit Breaker(std::uint32_t start) : random_(start) {}
 
     std::size_t below(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(random_); }
 

@@ -19,7 +19,7 @@ struct LogFile {
 // page; with LF and CRLF breaks, and a header line before <EOH>.
 std::vector<LogFile> logCorpus();
 
-// Each log of the corpus broken, perLog times in each way, from a fixed seed: a truncated
+// Each log of the corpus broken, perLog times in each way, from a fixed random start: a truncated
 // multi-byte sequence at the end, a UTF-16 file of odd length, an unpaired surrogate, a mark
 // followed by invalid bytes, a stray NUL, bytes over 0x7F in a file without a mark, and nothing
 // left but the mark (or, for the code page, nothing at all).
