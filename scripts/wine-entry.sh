@@ -46,8 +46,9 @@ copy_prefix() { # template copy
 copy_prefix "$template" "$entry/prefix"
 export WINEPREFIX="$entry/prefix"
 
+desktop_size=1600x1000
 # Xvfb takes the first free display number and says which: no two entries can pick the same.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>"$entry/display" &
+Xvfb -displayfd 3 -screen 0 ${desktop_size}x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>"$entry/display" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ ! -s "$entry/display" ] || break
@@ -61,8 +62,20 @@ export DISPLAY=":$(cat "$entry/display")"
 # program instead, they would inherit ctest's output pipe and hold it open after the entry ends.
 # The desktop turns the paths that the X display drops on it into Windows ones in its own locale,
 # so it starts in a UTF-8 one, as a user's desktop does.
-LANG=en_US.UTF-8 LC_ALL= wine explorer /desktop=Default,1600x1000 </dev/null >/dev/null 2>&1 &
+# The program starts only once the desktop's window is on the display: a program that starts while
+# the desktop is still being made can create its windows in a parent that is not there yet (X's
+# BadWindow, which ends it before its first window opens).
+LANG=en_US.UTF-8 LC_ALL= wine explorer /desktop=Default,$desktop_size </dev/null >/dev/null 2>&1 &
 wine cmd /c exit </dev/null >/dev/null 2>&1
+desktop_open() { # read whole: under pipefail, grep -q's early end could fail the pipe
+  xwininfo -root -children 2>/dev/null | grep " $desktop_size+0+0 " >/dev/null
+}
+for _ in $(seq 600); do
+  ! desktop_open || break
+  sleep 0.05
+done
+desktop_open ||
+  { echo "wine-entry: the virtual desktop did not open within 30 seconds" >&2; exit 1; }
 
 # Wine 10 now and then leaves its launcher (start.exe) waiting for ever before it creates the
 # program's process: seen once in some 900 entries, with the entry's desktop and services up. A
