@@ -205,6 +205,8 @@ LibraryCallUnderway::~LibraryCallUnderway()
     stopIfCrashed();
     report.libraryCallUnderway = false;
     reclaimCrashReport();
+    // The library may have overflowed the stack and caught it itself, which uses the room up.
+    win32::guaranteeStackAfterOverflow(kStackKeptForTheReport);
 }
 
 } // namespace crash

@@ -31,7 +31,7 @@ void reclaimCrashReport() noexcept;
 
 // While one exists, a crash is reported as the upload library's, wherever in the process it
 // happens: inside the call, the library also runs the system's code and the runtime's. Its end
-// reclaims the report.
+// reclaims the report, and the stack's room for it after an overflow. Made on the window's thread.
 class LibraryCallUnderway {
 public:
     LibraryCallUnderway() noexcept;

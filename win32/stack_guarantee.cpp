@@ -1,5 +1,7 @@
 #include "win32/stack_guarantee.h"
 
+#include "win32/thread_block.h"
+
 namespace win32 {
 
 bool guaranteeStackAfterOverflow(ULONG bytes) noexcept
@@ -28,13 +30,23 @@ bool guaranteeStackAfterOverflow(ULONG bytes) noexcept
     if (VirtualQuery(guaranteedPartBegins, &page, sizeof page) == 0) {
         return false;
     }
-    // Reserved, as Windows leaves it, or a guard page already: the system grows this stack page by
-    // page and raises the overflow itself where the guarantee begins.
-    if (page.State != MEM_COMMIT || (page.Protect & PAGE_GUARD) != 0) {
+    // Reserved, as Windows leaves a stack that it grows page by page: the system raises the
+    // overflow itself where the guarantee begins.
+    if (page.State != MEM_COMMIT) {
         return true;
     }
+    // Committed: when the thread was made, or by an overflow that the thread survived.
     DWORD previous = 0;
-    return VirtualProtect(guaranteedPartBegins, system.dwPageSize, page.Protect | PAGE_GUARD, &previous) != FALSE;
+    if ((page.Protect & PAGE_GUARD) == 0 &&
+        !VirtualProtect(guaranteedPartBegins, system.dwPageSize, page.Protect | PAGE_GUARD, &previous)) {
+        return false;
+    }
+    // Code that takes a frame of more than a page in one step touches only the pages below the
+    // stack's recorded limit, as Visual C++'s __chkstk does: below a limit that lay under the guard
+    // page, such a frame would step over it unseen. The limit is where the guard page ends, as
+    // where the system grew the stack to it.
+    currentThreadBlock().StackLimit = guaranteedPartBegins + system.dwPageSize;
+    return true;
 }
 
 } // namespace win32

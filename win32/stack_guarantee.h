@@ -11,6 +11,10 @@ namespace win32 {
 // overflow then comes with a page or less to spare. There a guard page is put where the guaranteed
 // part begins, and the system's own growth raises the overflow there. False where neither could
 // be done. Call it while the stack is still shallow.
+//
+// An overflow that the thread survives, because a handler caught it and went on, uses the guard
+// page up, and the next overflow would come with nothing to spare: call it again after code that
+// may have done so, and the guard is back.
 bool guaranteeStackAfterOverflow(ULONG bytes) noexcept;
 
 } // namespace win32

@@ -154,6 +154,39 @@ std::vector<CrashCase> stackOverflowsAcrossAPage()
 INSTANTIATE_TEST_SUITE_P(StackOverflows, CrashReportTest, ::testing::ValuesIn(stackOverflowsAcrossAPage()),
                          [](const auto& test) { return test.param.name; });
 
+// Frames of more than a page, each taken in one step, whose pages are touched only below the
+// thread's recorded stack limit, as Visual C++'s code touches them.
+INSTANTIATE_TEST_SUITE_P(
+    StackOverflowsInLargeFrames, CrashReportTest,
+    ::testing::Values(CrashCase{"Of8KB", std::wstring(kCrashByLargeFrames) + L" 8192", EXCEPTION_STACK_OVERFLOW,
+                                {kLibraryFailed, codeText(EXCEPTION_STACK_OVERFLOW) + L"a stack overflow",
+                                 L"It happened in zelk.DLL at offset 0x", kCheckYourAccount}},
+                      CrashCase{"Of64KB", std::wstring(kCrashByLargeFrames) + L" 65536", EXCEPTION_STACK_OVERFLOW,
+                                {kLibraryFailed, codeText(EXCEPTION_STACK_OVERFLOW) + L"a stack overflow",
+                                 L"It happened in zelk.DLL at offset 0x", kCheckYourAccount}}),
+    [](const auto& test) { return test.param.name; });
+
+// The first overflow uses up the room that the stack keeps for the report; the library catches
+// it itself and replies. The second, at the next press, must still be reported.
+TEST(CrashReportTest, AnOverflowAfterOneThatTheLibraryCaughtItselfIsReportedToo)
+{
+    ProgramSetup setup;
+    setup.libraryCrash = kCrashByCaughtStackOverflow;
+    const UploadProgram program(setup);
+    program.setLibraryReply(std::string("caught it\0", 10));
+    EXPECT_EQ(program.pressAndReadReply().text, L"caught it");
+
+    program.press();
+    const MessageBoxView box = program.waitForMessageBox();
+    EXPECT_TRUE(box.showsIcon);
+    for (const std::wstring& part :
+         {kLibraryFailed, codeText(EXCEPTION_STACK_OVERFLOW) + L"a stack overflow", kCheckYourAccount, kClosesNow}) {
+        expectContains(box.text, part);
+    }
+    program.dismiss(box);
+    EXPECT_EQ(program.waitForExitCode(), EXCEPTION_STACK_OVERFLOW);
+}
+
 TEST(CrashReportTest, AnExceptionThatTheLibraryHandlesItselfShowsNothing)
 {
     ProgramSetup setup;

@@ -2,6 +2,7 @@
 
 #include "app/form1_controls.h"
 #include "tests/support/file_drop.h"
+#include "tests/libraries/visual_cpp_frames.h"
 #include "tests/support/library_record.h"
 #include "upload/zelk_library.h"
 #include "win32/floating_point_control.h"
@@ -205,6 +206,41 @@ unsigned overflowStackAfterTaking(std::size_t bytes)
     return overflowStack(0) + taken[bytes];
 }
 
+// The first call's overflow is caught and the call goes on; later calls' are not.
+#if defined(_MSC_VER)
+void overflowStackAndCatchIt()
+{
+    __try {
+        overflowStack(0);
+    } __except (GetExceptionCode() == EXCEPTION_STACK_OVERFLOW ? EXCEPTION_EXECUTE_HANDLER : EXCEPTION_CONTINUE_SEARCH) {
+    }
+}
+#else
+// GCC has no __except: the first handler to see the overflow jumps back to before it, as an
+// except block is reached, and leaves the stack as that leaves it.
+void* overflowCaughtAt[5];
+DWORD catchingThread = 0;
+
+LONG CALLBACK catchOwnOverflow(EXCEPTION_POINTERS* exception)
+{
+    if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW && GetCurrentThreadId() == catchingThread) {
+        __builtin_longjmp(overflowCaughtAt, 1);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+void overflowStackAndCatchIt()
+{
+    catchingThread = GetCurrentThreadId();
+    void* const handler = AddVectoredExceptionHandler(1, catchOwnOverflow);
+    if (__builtin_setjmp(overflowCaughtAt) == 0) {
+        overflowStack(0);
+    }
+    RemoveVectoredExceptionHandler(handler);
+    catchingThread = 0;
+}
+#endif
+
 void writeThroughNull()
 {
     *static_cast<volatile int*>(nullptr) = 1;
@@ -296,6 +332,16 @@ void crashAsTold(const std::wstring& how)
     } else if (how.rfind(zelk_test::kCrashByStackOverflow, 0) == 0) {
         const std::wstring_view bytes = std::wstring_view(how).substr(std::size(zelk_test::kCrashByStackOverflow) - 1);
         overflowStackAfterTaking(bytes.empty() ? 0 : std::wcstoul(std::wstring(bytes).c_str(), nullptr, 10));
+    } else if (how == zelk_test::kCrashByCaughtStackOverflow) {
+        static bool caughtOnce = false;
+        if (caughtOnce) {
+            overflowStack(0);
+        }
+        caughtOnce = true;
+        overflowStackAndCatchIt();
+    } else if (how.rfind(zelk_test::kCrashByLargeFrames, 0) == 0) {
+        const std::wstring bytes(std::wstring_view(how).substr(std::size(zelk_test::kCrashByLargeFrames) - 1));
+        zelk_test::overflowInVisualCppFrames(std::wcstoul(bytes.c_str(), nullptr, 10));
     } else if (how == zelk_test::kCrashByForeignException) {
         RaiseException(zelk_test::kVisualCppExceptionCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
     } else if (how == zelk_test::kCrashHandledInside) {

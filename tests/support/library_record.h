@@ -65,6 +65,13 @@ inline constexpr wchar_t kCrashByNullCall[] = L"null-call";
 // Followed by a space and a number, the library first takes that many bytes of stack: where in a
 // page the stack runs out then differs.
 inline constexpr wchar_t kCrashByStackOverflow[] = L"stack-overflow";
+// The first call overflows the stack and catches the overflow itself, as a Delphi library's
+// EStackOverflow handler or a Visual C++ __except does, and returns; every later call overflows
+// and does not.
+inline constexpr wchar_t kCrashByCaughtStackOverflow[] = L"caught-stack-overflow";
+// Followed by a space and 8192 or 65536: the stack runs out in frames of that many bytes, each
+// taken in one step as Visual C++'s code takes it (tests/libraries/visual_cpp_frames.h).
+inline constexpr wchar_t kCrashByLargeFrames[] = L"large-frames";
 inline constexpr wchar_t kCrashByForeignException[] = L"foreign-exception";
 // Throws a C++ exception and catches it itself: nothing must show of it.
 inline constexpr wchar_t kCrashHandledInside[] = L"handled-exception";

@@ -1,7 +1,10 @@
 // A thread that overflows its stack after guaranteeStackAfterOverflow has the guaranteed part left
-// when the first handler runs, whether the system grows the stack page by page (Windows) or made
-// it whole with one guard page at its end (Wine).
+// when the first handler runs: whether the system grows the stack page by page (Windows) or it is
+// committed whole (Wine, and Windows where the thread was made with a commit size), whether the
+// code takes its frames a little at a time or in steps of more than a page, and again after an
+// overflow that the thread caught itself.
 
+#include "tests/libraries/visual_cpp_frames.h"
 #include "win32/stack_guarantee.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +13,51 @@
 
 #include <climits>
 #include <cstddef>
+#include <ostream>
 
 namespace {
 
 constexpr ULONG kGuaranteed = 64 * 1024;
+constexpr SIZE_T kStackBytes = 1024 * 1024;
+
+struct StackCase {
+    const char* name;
+    // Made page by page or whole: CreateThread's size is a reservation or what to commit.
+    DWORD creationFlags;
+    // 0: frames of a few hundred bytes; else each frame takes this many in one step.
+    std::size_t frameBytes;
+    // The thread first overflows once and catches that itself, then overflows again.
+    bool caughtOnceBefore;
+};
+
+void PrintTo(const StackCase& stackCase, std::ostream* out)
+{
+    *out << stackCase.name;
+}
 
 struct Overflow {
     DWORD thread = 0;
     bool guaranteed = false;
-    bool raised = false;
-    // From the handler's frame down to the stack's last page, which no thread may touch.
+    // Counts the overflows that reached the handler; the first of a caught pair goes back.
+    int raised = 0;
+    bool catchFirst = false;
+    // From the handler's frame down to the stack's lowest address, as the system gives it.
     std::ptrdiff_t bytesLeft = 0;
 };
 
 Overflow overflow;
+#if !defined(_MSC_VER)
+// GCC has no __except: the handler jumps back to before the overflow, as an except block is reached.
+void* caughtAt[5];
+#endif
+
+std::ptrdiff_t stackBytesBelow(const volatile char* here)
+{
+    ULONG_PTR lowest = 0;
+    ULONG_PTR highest = 0;
+    GetCurrentThreadStackLimits(&lowest, &highest);
+    return reinterpret_cast<const char*>(const_cast<const char*>(here)) - reinterpret_cast<const char*>(lowest);
+}
 
 LONG CALLBACK recordOverflow(EXCEPTION_POINTERS* exception)
 {
@@ -32,12 +66,15 @@ LONG CALLBACK recordOverflow(EXCEPTION_POINTERS* exception)
         return EXCEPTION_CONTINUE_SEARCH;
     }
     const volatile char here = 0;
-    MEMORY_BASIC_INFORMATION stack{};
-    VirtualQuery(const_cast<const char*>(&here), &stack, sizeof stack);
-    SYSTEM_INFO system{};
-    GetSystemInfo(&system);
-    overflow.raised = true;
-    overflow.bytesLeft = const_cast<const char*>(&here) - (static_cast<const char*>(stack.AllocationBase) + system.dwPageSize);
+    ++overflow.raised;
+    overflow.bytesLeft = stackBytesBelow(&here);
+    if (overflow.catchFirst && overflow.raised == 1) {
+#if defined(_MSC_VER)
+        return EXCEPTION_CONTINUE_SEARCH;
+#else
+        __builtin_longjmp(caughtAt, 1);
+#endif
+    }
     ExitThread(0);
 }
 
@@ -48,29 +85,68 @@ unsigned recurse(unsigned depth)
     return depth == UINT_MAX ? 0 : recurse(depth + 1) + frame[0];
 }
 
-DWORD WINAPI guaranteeThenOverflow(void*)
+unsigned overflowAsTold(std::size_t frameBytes)
 {
-    overflow.thread = GetCurrentThreadId();
-    overflow.guaranteed = win32::guaranteeStackAfterOverflow(kGuaranteed);
-    return recurse(0);
+    return frameBytes == 0 ? recurse(0) : zelk_test::overflowInVisualCppFrames(frameBytes);
 }
 
-TEST(StackGuaranteeTest, AnOverflowLeavesTheGuaranteedPartToTheFirstHandler)
+void overflowAndCatchIt(std::size_t frameBytes)
 {
+    overflow.catchFirst = true;
+#if defined(_MSC_VER)
+    __try {
+        overflowAsTold(frameBytes);
+    } __except (EXCEPTION_EXECUTE_HANDLER) {
+    }
+#else
+    if (__builtin_setjmp(caughtAt) == 0) {
+        overflowAsTold(frameBytes);
+    }
+#endif
+}
+
+DWORD WINAPI guaranteeThenOverflow(void* parameter)
+{
+    const auto& stackCase = *static_cast<const StackCase*>(parameter);
+    overflow.thread = GetCurrentThreadId();
+    overflow.guaranteed = win32::guaranteeStackAfterOverflow(kGuaranteed);
+    if (stackCase.caughtOnceBefore) {
+        overflowAndCatchIt(stackCase.frameBytes);
+        overflow.guaranteed = overflow.guaranteed && win32::guaranteeStackAfterOverflow(kGuaranteed);
+    }
+    return overflowAsTold(stackCase.frameBytes);
+}
+
+class StackGuaranteeTest : public ::testing::TestWithParam<StackCase> {};
+
+TEST_P(StackGuaranteeTest, AnOverflowLeavesTheGuaranteedPartToTheFirstHandler)
+{
+    overflow = Overflow{};
     void* const handler = AddVectoredExceptionHandler(1, recordOverflow);
     ASSERT_NE(handler, nullptr);
-    // A stack of 1 MB, made whole at once under Wine and page by page under Windows.
-    const HANDLE thread = CreateThread(nullptr, 1024 * 1024, guaranteeThenOverflow, nullptr,
-                                       STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    const HANDLE thread = CreateThread(nullptr, kStackBytes, guaranteeThenOverflow,
+                                       const_cast<StackCase*>(&GetParam()), GetParam().creationFlags, nullptr);
     ASSERT_NE(thread, nullptr);
     const DWORD waited = WaitForSingleObject(thread, 30000);
     CloseHandle(thread);
     RemoveVectoredExceptionHandler(handler);
     ASSERT_EQ(waited, WAIT_OBJECT_0) << "the thread did not end";
     EXPECT_TRUE(overflow.guaranteed);
-    ASSERT_TRUE(overflow.raised) << "the thread ended without its overflow reaching a handler";
-    // Less than the guarantee by what the system's dispatch takes, which is far less than a page.
+    ASSERT_EQ(overflow.raised, GetParam().caughtOnceBefore ? 2 : 1)
+        << "the thread ended without its overflow reaching a handler";
+    // Less than the guarantee by what the system's dispatch takes, and the stack's last page.
     EXPECT_GT(overflow.bytesLeft, static_cast<std::ptrdiff_t>(kGuaranteed) - 16 * 1024);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stacks, StackGuaranteeTest,
+    ::testing::Values(StackCase{"GrownPageByPage", STACK_SIZE_PARAM_IS_A_RESERVATION, 0, false},
+                      StackCase{"CommittedWhole", 0, 0, false},
+                      StackCase{"InFramesOf8KB", STACK_SIZE_PARAM_IS_A_RESERVATION, 8 * 1024, false},
+                      StackCase{"InFramesOf64KB", STACK_SIZE_PARAM_IS_A_RESERVATION, 64 * 1024, false},
+                      StackCase{"CommittedWholeInFramesOf64KB", 0, 64 * 1024, false},
+                      StackCase{"AfterOneCaught", STACK_SIZE_PARAM_IS_A_RESERVATION, 0, true},
+                      StackCase{"InFramesOf64KBAfterOneCaught", STACK_SIZE_PARAM_IS_A_RESERVATION, 64 * 1024, true}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
