@@ -76,6 +76,48 @@ TEST(TextFileTest, BrokenLogsAreDecodedByTheRulesOrRefusedForTheRightReason)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60)) << "no reading hangs";
 }
 
+// Unicode's own worked examples of U+FFFD for the maximal subparts of ill-formed UTF-8 (chapter 3,
+// section 3.9: tables 3-8 to 3-12), and the edges around them, after a UTF-8 mark. The expected
+// texts are written out, not decoded.
+struct ReplacementCase {
+    const char* name;
+    std::string bytes;
+    std::wstring text;
+};
+
+TEST(TextFileTest, IllFormedUtf8IsReplacedAsUnicodesOwnExamplesShow)
+{
+    const zelk_test::TempFolder folder;
+    const ReplacementCase cases[] = {
+        {"table-3-8", "a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", L"a\xFFFD\xFFFD\xFFFD" L"b\xFFFD" L"c\xFFFD\xFFFD" L"d"},
+        {"table-3-9-non-shortest-forms", "\xC0\xAF\xE0\x80\xBF\xF0\x81\x82" "A",
+         L"\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD" L"A"},
+        {"table-3-10-surrogates", "\xED\xA0\x80\xED\xBF\xBF\xED\xAF" "A",
+         L"\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD" L"A"},
+        {"table-3-11-other", "\xF4\x91\x92\x93\xFF" "A\x80\xBF" "B",
+         L"\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD" L"A\xFFFD\xFFFD" L"B"},
+        {"table-3-12-truncated", "\xE1\x80\xE2\xF0\x91\x92\xF1\xBF" "A", L"\xFFFD\xFFFD\xFFFD\xFFFD" L"A"},
+        {"overlong-nul", "x\xC0\x80" "y", L"x\xFFFD\xFFFD" L"y"},
+        {"overlong-three-and-four", "\xE0\x80\x80\xF0\x80\x80\x80", std::wstring(7, L'\xFFFD')},
+        {"above-u10ffff", "\xF4\x90\x80\x80\xF5\x80\xF8\x88\x80\x80\x80", std::wstring(11, L'\xFFFD')},
+        {"highest-code-point", "\xF4\x8F\xBF\xBF", L"\xDBFF\xDFFF"},
+        {"around-the-surrogates", "\xED\x9F\xBF\xEE\x80\x80", L"\xD7FF\xE000"},
+        {"lowest-of-each-length", "\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80", L"\x0080\x0800\xD800\xDC00"},
+        {"noncharacters-stay", "\xEF\xBF\xBE\xEF\xBF\xBF", L"\xFFFE\xFFFF"},
+        {"truncated-at-the-end", "ok\xF0\x9F\x98", L"ok\xFFFD"},
+        {"lone-continuations", "\x80\x81\xBF", L"\xFFFD\xFFFD\xFFFD"},
+    };
+    for (const ReplacementCase& replacement : cases) {
+        SCOPED_TRACE(replacement.name);
+        const auto path = folder.path() / (std::string(replacement.name) + ".adi");
+        zelk_test::writeFile(path, "\xEF\xBB\xBF" + replacement.bytes);
+        const ExpectedReading read = readAsTheProgramDoes(path);
+        EXPECT_EQ(read.refusal, Refusal::None);
+        EXPECT_TRUE(read.text == replacement.text)
+            << testing::PrintToString(read.text) << "\nshould be " << testing::PrintToString(replacement.text);
+    }
+}
+
 struct EmptyCase {
     const char* name;
     std::string bytes;
