@@ -6,6 +6,7 @@
 #include "messages/messages.h"
 #include "tests/support/file_drop.h"
 #include "tests/support/test_support.h"
+#include "win32/locale_number.h"
 
 #include <gtest/gtest.h>
 
@@ -315,9 +316,10 @@ TEST_F(LogDropTargetTest, ATextOfTheMostCharactersIsTaken)
     EXPECT_TRUE(receiver_.refusals.empty());
 }
 
-// The build's own most characters, which the program's target takes: a dragged text of that many
-// is taken, and one of a character more refused before it is copied.
-TEST(LogDropTargetLimitTest, ATextOfTheBuildsMostCharactersIsTakenAndOneMoreIsRefused)
+// The build's own most characters, which the target that the program registers takes: a dragged
+// text of that many is taken, and one of a character more refused before it is copied, with a
+// message that names the most.
+TEST(LogDropTargetLimitTest, TheRegisteredTargetTakesATextOfTheBuildsMostCharactersAndRefusesOneMore)
 {
     const HWND window =
         CreateWindowW(L"STATIC", L"Form1", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
@@ -325,7 +327,10 @@ TEST(LogDropTargetLimitTest, ATextOfTheBuildsMostCharactersIsTakenAndOneMoreIsRe
     for (const std::size_t length : {app::kMostLogCharacters, app::kMostLogCharacters + 1}) {
         SCOPED_TRACE(length);
         Receiver receiver;
-        auto* target = new app::LogDropTarget(window, receiver, app::kMostLogCharacters);
+        const app::DropTargetRegistration registration(window, receiver);
+        // Where OLE keeps the target that RegisterDragDrop was given, for drags within the process.
+        auto* const target = static_cast<IDropTarget*>(GetPropW(window, L"OleDropTargetInterface"));
+        ASSERT_NE(target, nullptr) << "the window is not a drop target";
         OfferedData data;
         data.offer(CF_UNICODETEXT, [length] { return globalTextOf(std::wstring(length, L'Q')); });
         DWORD effect = DROPEFFECT_COPY;
@@ -338,9 +343,10 @@ TEST(LogDropTargetLimitTest, ATextOfTheBuildsMostCharactersIsTakenAndOneMoreIsRe
         if (taken) {
             EXPECT_EQ(receiver.texts[0].size(), length);
         } else {
-            EXPECT_EQ(receiver.refusals.size(), 1U) << "the user is told why";
+            ASSERT_EQ(receiver.refusals.size(), 1U) << "the user is told why";
+            EXPECT_NE(receiver.refusals[0].find(win32::localeNumber(app::kMostLogCharacters)), std::wstring::npos)
+                << testing::PrintToString(receiver.refusals[0]);
         }
-        target->Release();
     }
     DestroyWindow(window);
 }
