@@ -50,7 +50,7 @@ std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstr
     } catch (const win32::TextFileError& error) {
         return fileRefusal(error, paths[0]);
     } catch (const std::bad_alloc&) {
-        return fileRefusal(win32::TextFileError(win32::TextFileError::Reason::TooLarge), paths[0]);
+        return fileRefusal(win32::TextFileError(win32::TextFileError::Reason::NoMemory), paths[0]);
     }
 }
 

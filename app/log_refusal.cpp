@@ -43,11 +43,11 @@ std::wstring fileRefusal(const win32::TextFileError& error, const std::wstring& 
         return unchanged(messages::text(IDS_LOG_NOT_TEXT, {path}));
     case Reason::Empty:
         return unchanged(messages::text(IDS_LOG_EMPTY, {path}));
-    case Reason::TooLong:
-        return tooLong(messages::text(IDS_LOG_TOO_LONG, {path, win32::localeNumber(error.length()), mostCharacters()}));
-    case Reason::TooBig:
-        return tooLong(messages::text(IDS_LOG_TOO_BIG, {path, win32::localeNumber(error.length()), mostCharacters()}));
-    case Reason::TooLarge:
+    case Reason::TooManyCharacters:
+        return tooLong(messages::text(IDS_LOG_TOO_LONG, {path, win32::localeNumber(error.count()), mostCharacters()}));
+    case Reason::TooManyBytes:
+        return tooLong(messages::text(IDS_LOG_TOO_BIG, {path, win32::localeNumber(error.count()), mostCharacters()}));
+    case Reason::NoMemory:
         break;
     }
     return unchanged(messages::text(IDS_NO_MEMORY_FOR_LOG));

@@ -1,6 +1,7 @@
 #include "win32/error_text.h"
 
 #include "win32/fixed_text.h"
+#include "win32/inserts.h"
 
 #include <memory>
 
@@ -10,30 +11,6 @@ namespace {
 struct LocalFreer {
     void operator()(wchar_t* text) const noexcept { LocalFree(text); }
 };
-
-// Each insert, %1 to %99 with its format (%1!s!) if any, replaced by the subject.
-std::wstring filledIn(const std::wstring& text, std::wstring_view subject)
-{
-    std::wstring filled;
-    filled.reserve(text.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const bool insert = text[at] == L'%' && at + 1 < text.size() && text[at + 1] >= L'1' && text[at + 1] <= L'9';
-        if (!insert) {
-            filled += text[at];
-            continue;
-        }
-        ++at;
-        while (at + 1 < text.size() && text[at + 1] >= L'0' && text[at + 1] <= L'9') {
-            ++at;
-        }
-        if (at + 1 < text.size() && text[at + 1] == L'!') {
-            const std::size_t formatEnd = text.find(L'!', at + 2);
-            at = formatEnd == std::wstring::npos ? at : formatEnd;
-        }
-        filled += subject;
-    }
-    return filled;
-}
 
 } // namespace
 
@@ -49,7 +26,12 @@ std::wstring errorText(DWORD error, std::wstring_view subject)
     if (length == 0) {
         return {};
     }
-    std::wstring text = filledIn(std::wstring(buffer, length), subject.empty() ? std::wstring_view(L"\u2026") : subject);
+    // Every insert is the subject.
+    const std::wstring_view insert = subject.empty() ? std::wstring_view(L"\u2026") : subject;
+    std::wstring text;
+    fillInsertsBy(
+        std::wstring_view(buffer, length), [insert](std::size_t) { return std::optional(insert); },
+        [&text](std::wstring_view part) { text += part; });
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
         text.pop_back();
     }

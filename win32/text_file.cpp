@@ -25,9 +25,9 @@ void resizeFor(Text& text, std::size_t length)
     try {
         text.resize(length);
     } catch (const std::bad_alloc&) {
-        throw TextFileError(Reason::TooLarge, ERROR_NOT_ENOUGH_MEMORY);
+        throw TextFileError(Reason::NoMemory, ERROR_NOT_ENOUGH_MEMORY);
     } catch (const std::length_error&) {
-        throw TextFileError(Reason::TooLarge, ERROR_NOT_ENOUGH_MEMORY);
+        throw TextFileError(Reason::NoMemory, ERROR_NOT_ENOUGH_MEMORY);
     }
 }
 
@@ -54,7 +54,7 @@ std::string fileBytes(const std::wstring& givenPath, std::uint64_t mostCharacter
     // more of them, and is not read at all.
     const auto byteCount = static_cast<std::uint64_t>(size.QuadPart);
     if (byteCount > kMostBytesPerCharacter * (mostCharacters + 1) || byteCount > std::numeric_limits<std::size_t>::max()) {
-        throw TextFileError::overLimit(Reason::TooBig, byteCount);
+        throw TextFileError::overLimit(Reason::TooManyBytes, byteCount);
     }
     std::string bytes;
     resizeFor(bytes, static_cast<std::size_t>(byteCount));
@@ -85,7 +85,7 @@ bool decodeInto(std::wstring& text, UINT codePage, DWORD flags, std::string_view
     }
     // The conversions count in int.
     if (bytes.size() > kMostCharacters) {
-        throw TextFileError::overLimit(Reason::TooBig, static_cast<std::uint64_t>(bytes.size()));
+        throw TextFileError::overLimit(Reason::TooManyBytes, static_cast<std::uint64_t>(bytes.size()));
     }
     const auto byteLength = static_cast<int>(bytes.size());
     // No code page makes more characters than bytes, so room for that many will do in one pass.
@@ -100,7 +100,7 @@ bool decodeInto(std::wstring& text, UINT codePage, DWORD flags, std::string_view
             throw TextFileError(Reason::Unreadable, GetLastError());
         }
         if (static_cast<std::uint64_t>(length) > mostCharacters) {
-            throw TextFileError::overLimit(Reason::TooLong, static_cast<std::uint64_t>(length));
+            throw TextFileError::overLimit(Reason::TooManyCharacters, static_cast<std::uint64_t>(length));
         }
         room = static_cast<std::size_t>(length);
     }
@@ -182,7 +182,7 @@ std::wstring utf8WithReplacements(std::string_view bytes, std::uint64_t mostChar
     std::uint64_t length = 0;
     forEachUtf8Unit(bytes, [&length](wchar_t) { ++length; });
     if (length > mostCharacters) {
-        throw TextFileError::overLimit(Reason::TooLong, length);
+        throw TextFileError::overLimit(Reason::TooManyCharacters, length);
     }
     std::wstring text;
     resizeFor(text, static_cast<std::size_t>(length));
@@ -194,7 +194,7 @@ std::wstring utf8WithReplacements(std::string_view bytes, std::uint64_t mostChar
 std::wstring utf16(std::string_view bytes, bool bigEndian, std::uint64_t mostCharacters)
 {
     if (bytes.size() / 2 > mostCharacters) {
-        throw TextFileError::overLimit(Reason::TooLong, static_cast<std::uint64_t>(bytes.size() / 2));
+        throw TextFileError::overLimit(Reason::TooManyCharacters, static_cast<std::uint64_t>(bytes.size() / 2));
     }
     std::wstring text;
     resizeFor(text, bytes.size() / 2);

@@ -17,30 +17,30 @@ public:
         Unreadable, // the system could not open or read it; error says why
         NotText,    // it holds NUL characters once decoded
         Empty,      // it holds no text: no bytes, or a byte-order mark alone
-        TooLarge,   // its text does not fit in memory
-        TooLong,    // its text is longer than the most asked for; length() says how long
-        TooBig,     // its size alone, length() bytes, says that its text is longer than the most
+        NoMemory,          // its text does not fit in memory
+        TooManyCharacters, // its text is longer than the most asked for; count() says how long
+        TooManyBytes,      // its size alone, count() bytes, says that its text is longer than the most
     };
 
     TextFileError(Reason reason, DWORD error = ERROR_SUCCESS) noexcept : reason_(reason), error_(error) {}
-    // TooLong or TooBig, and how long.
-    static TextFileError overLimit(Reason reason, std::uint64_t length) noexcept
+    // TooManyCharacters or TooManyBytes, and how many.
+    static TextFileError overLimit(Reason reason, std::uint64_t count) noexcept
     {
         TextFileError error(reason);
-        error.length_ = length;
+        error.count_ = count;
         return error;
     }
 
     [[nodiscard]] const char* what() const noexcept override { return "the file could not be read as text"; }
     [[nodiscard]] Reason reason() const noexcept { return reason_; }
     [[nodiscard]] DWORD error() const noexcept { return error_; }
-    // The text's characters where it is too long, the file's bytes where it is too big.
-    [[nodiscard]] std::uint64_t length() const noexcept { return length_; }
+    // The text's characters where there are too many, the file's bytes where there are too many.
+    [[nodiscard]] std::uint64_t count() const noexcept { return count_; }
 
 private:
     Reason reason_;
     DWORD error_;
-    std::uint64_t length_ = 0;
+    std::uint64_t count_ = 0;
 };
 
 // The text of a file. A byte-order mark says the encoding: UTF-8, UTF-16 LE or UTF-16 BE.

@@ -5,6 +5,7 @@
 
 #include "messages/message_ids.h"
 #include "tests/e2e/upload_program.h"
+#include "tests/support/string_tables.h"
 #include "win32/string_resource.h"
 #include "win32/unique_handle.h"
 
@@ -218,10 +219,14 @@ TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnInRealGlyphs)
     }
     texts += windowText(program.form());
     EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(texts)), "") << "Form1's texts";
-    for (UINT id = 100; id < 256; ++id) {
-        static const HMODULE image = LoadLibraryExW((buildOutputFolder() / L"zelk-upload.exe").c_str(), nullptr,
-                                                    LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-        const std::wstring message(win32::resourceString(image, id, table()));
+    const HMODULE image = LoadLibraryExW((buildOutputFolder() / L"zelk-upload.exe").c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(image, nullptr);
+    const auto tables = stringTablesOf(image);
+    FreeLibrary(image);
+    const auto messages = tables.find(table());
+    ASSERT_NE(messages, tables.end()) << "the program has no table for this language";
+    for (const auto& [id, message] : messages->second) {
         EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(message)), "") << "message " << id;
     }
 }

@@ -2,10 +2,11 @@
 // zelk-upload.exe, and the filling of their inserts.
 
 #include "messages/message_ids.h"
+#include "tests/support/string_tables.h"
 #include "tests/support/test_support.h"
+#include "win32/error_text.h"
 #include "win32/inserts.h"
 #include "win32/locale_number.h"
-#include "win32/string_resource.h"
 
 #include <gtest/gtest.h>
 
@@ -35,62 +36,36 @@ const std::set<std::pair<LANGID, UINT>> kSameAsEnglish = {
     {MAKELANGID(LANG_SPANISH, SUBLANG_SPANISH), IDS_SYSTEM_ERROR}, // "%1 (error %2)"
 };
 
-using Table = std::map<UINT, std::wstring>;
+using Table = zelk_test::StringTable;
 
 struct ProgramTables {
     HMODULE image = nullptr;
     std::map<LANGID, Table> tables;
 };
 
-BOOL CALLBACK addLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR languages) noexcept
-{
-    reinterpret_cast<std::set<LANGID>*>(languages)->insert(language);
-    return TRUE;
-}
-
-BOOL CALLBACK addBlock(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR blocks) noexcept
-{
-    reinterpret_cast<std::vector<UINT>*>(blocks)->push_back(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(name)));
-    return TRUE;
-}
-
-// Every string of every table in the program's image, as the resource loader reads them.
 const ProgramTables& programTables()
 {
     static const ProgramTables read = [] {
         ProgramTables result;
         result.image = LoadLibraryExW((zelk_test::buildOutputFolder() / L"zelk-upload.exe").c_str(), nullptr,
                                       LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-        std::vector<UINT> blocks;
-        EnumResourceNamesW(result.image, RT_STRING, addBlock, reinterpret_cast<LONG_PTR>(&blocks));
-        for (const UINT block : blocks) {
-            std::set<LANGID> languages;
-            EnumResourceLanguagesW(result.image, RT_STRING, MAKEINTRESOURCEW(block), addLanguage,
-                                   reinterpret_cast<LONG_PTR>(&languages));
-            for (const LANGID language : languages) {
-                for (UINT id = (block - 1) * 16; id < block * 16; ++id) {
-                    const std::wstring_view text = win32::resourceString(result.image, id, language);
-                    if (!text.empty()) {
-                        result.tables[language][id] = std::wstring(text);
-                    }
-                }
-            }
-        }
+        result.tables = zelk_test::stringTablesOf(result.image);
         return result;
     }();
     return read;
 }
 
-// A text's inserts, %1 to %9, as often as each is used.
-std::multiset<std::wstring> insertsOf(const std::wstring& text)
+// A text's inserts, by number, as often as each is used.
+std::multiset<std::size_t> insertsOf(const std::wstring& text)
 {
-    std::multiset<std::wstring> inserts;
-    for (std::size_t at = text.find(L'%'); at != std::wstring::npos && at + 1 < text.size();
-         at = text.find(L'%', at + 1)) {
-        if (text[at + 1] >= L'1' && text[at + 1] <= L'9') {
-            inserts.insert(text.substr(at, 2));
-        }
-    }
+    std::multiset<std::size_t> inserts;
+    win32::fillInsertsBy(
+        text,
+        [&inserts](std::size_t number) {
+            inserts.insert(number);
+            return std::optional<std::wstring_view>(L"");
+        },
+        [](std::wstring_view) {});
     return inserts;
 }
 
@@ -168,8 +143,20 @@ INSTANTIATE_TEST_SUITE_P(
                     FillCase{"AnInsertHoldingAPercentIsNotFilledAgain", L"[%3]", L"[%1]"},
                     FillCase{"PercentPercent", L"100%% of %1", L"100% of one"},
                     FillCase{"NumberWithoutInsert", L"%4 and %0", L"%4 and %0"},
+                    FillCase{"TwoDigitsAreOneNumber", L"%10 and %1", L"%10 and one"},
+                    FillCase{"AFormatGoesWithItsInsert", L"%2!s!: %1!d!.", L"two: one."},
+                    FillCase{"AnUnendedFormatStays", L"%1!s", L"one!s"},
                     FillCase{"TrailingPercent", L"%1 %", L"one %"}, FillCase{"Empty", L"", L""}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The system's own texts have inserts in the same grammar; each is the subject.
+TEST(ErrorTextTest, PutsTheSubjectWhereTheSystemsTextHasAnInsert)
+{
+    const std::wstring text = win32::errorText(ERROR_BAD_EXE_FORMAT, L"zelk.DLL");
+    EXPECT_NE(text.find(L"zelk.DLL"), std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_EQ(text.find(L'%'), std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_NE(text.back(), L'\n');
+}
 
 TEST(LocaleNumberTest, WritesAWholeNumberAsTheUsersLocaleDoes)
 {

@@ -167,18 +167,18 @@ TEST(TextFileTest, AFileOverTheMostCharactersIsRefusedWithItsLength)
 {
     const zelk_test::TempFolder folder;
     const LimitCase cases[] = {
-        {"ascii-at-the-most", std::string(10, 'A'), 0, Reason::TooLong},
-        {"ascii-one-over", std::string(11, 'A'), 11, Reason::TooLong},
-        {"utf8-three-bytes-each-at-the-most", repeated(kEuro, 10), 0, Reason::TooLong},
-        {"utf8-three-bytes-each-one-over", repeated(kEuro, 11), 11, Reason::TooLong},
-        {"utf8-mark-and-three-bytes-each-at-the-most", kUtf8Mark + repeated(kEuro, 10), 0, Reason::TooLong},
-        {"utf8-four-bytes-make-two-characters", repeated("\xF0\x9F\x93\xBB", 6), 12, Reason::TooLong},
-        {"utf16le-at-the-most", "\xFF\xFE" + repeated(std::string("A\0", 2), 10), 0, Reason::TooLong},
-        {"utf16be-one-over", "\xFE\xFF" + repeated(std::string("\0A", 2), 11), 11, Reason::TooLong},
+        {"ascii-at-the-most", std::string(10, 'A'), 0, Reason::TooManyCharacters},
+        {"ascii-one-over", std::string(11, 'A'), 11, Reason::TooManyCharacters},
+        {"utf8-three-bytes-each-at-the-most", repeated(kEuro, 10), 0, Reason::TooManyCharacters},
+        {"utf8-three-bytes-each-one-over", repeated(kEuro, 11), 11, Reason::TooManyCharacters},
+        {"utf8-mark-and-three-bytes-each-at-the-most", kUtf8Mark + repeated(kEuro, 10), 0, Reason::TooManyCharacters},
+        {"utf8-four-bytes-make-two-characters", repeated("\xF0\x9F\x93\xBB", 6), 12, Reason::TooManyCharacters},
+        {"utf16le-at-the-most", "\xFF\xFE" + repeated(std::string("A\0", 2), 10), 0, Reason::TooManyCharacters},
+        {"utf16be-one-over", "\xFE\xFF" + repeated(std::string("\0A", 2), 11), 11, Reason::TooManyCharacters},
         // 0xB0 is one character in each code page of the tests ("°", a katakana, U+FFFD in UTF-8).
-        {"ansi-one-over", repeated("\xB0", 11), 11, Reason::TooLong},
-        {"too-big-for-any-encoding", std::string(34, 'A'), 34, Reason::TooBig},
-        {"too-big-with-a-mark", kUtf8Mark + repeated(kEuro, 10) + "A", 34, Reason::TooBig},
+        {"ansi-one-over", repeated("\xB0", 11), 11, Reason::TooManyCharacters},
+        {"too-big-for-any-encoding", std::string(34, 'A'), 34, Reason::TooManyBytes},
+        {"too-big-with-a-mark", kUtf8Mark + repeated(kEuro, 10) + "A", 34, Reason::TooManyBytes},
     };
     for (const LimitCase& limit : cases) {
         SCOPED_TRACE(limit.name);
@@ -190,7 +190,7 @@ TEST(TextFileTest, AFileOverTheMostCharactersIsRefusedWithItsLength)
             EXPECT_LE(text.size(), kTenCharacters);
         } catch (const win32::TextFileError& error) {
             EXPECT_EQ(static_cast<int>(error.reason()), static_cast<int>(limit.reason));
-            EXPECT_EQ(error.length(), limit.refusedLength);
+            EXPECT_EQ(error.count(), limit.refusedLength);
         }
     }
 }
@@ -218,8 +218,8 @@ TEST(TextFileTest, AFileOfGigabytesIsRefusedByItsSizeWithoutBeingRead)
         static_cast<void>(win32::readTextFile(path.wstring(), 100'000'000));
         ADD_FAILURE() << "read";
     } catch (const win32::TextFileError& error) {
-        EXPECT_EQ(static_cast<int>(error.reason()), static_cast<int>(Reason::TooBig));
-        EXPECT_EQ(error.length(), kBytes);
+        EXPECT_EQ(static_cast<int>(error.reason()), static_cast<int>(Reason::TooManyBytes));
+        EXPECT_EQ(error.count(), kBytes);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     PROCESS_MEMORY_COUNTERS after{};
