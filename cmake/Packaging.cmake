@@ -9,14 +9,21 @@ if(CMAKE_HOST_UNIX)
   set(Python3_EXECUTABLE /usr/bin/python3 CACHE FILEPATH "The Python that writes the packages")
 endif()
 find_package(Python3 COMPONENTS Interpreter REQUIRED)
+# The project's page, which README.txt and the installer name where it is given: the release
+# command gives it (scripts/release.sh --homepage), and BUILDINFO records it for the rebuild.
+set(ZELK_HOMEPAGE "" CACHE STRING "The project's page, for README.txt and the installer")
 # The README as the packages ship it: a text for Notepad, of the sections that a user needs.
 set(ZELK_README_TEXT ${CMAKE_BINARY_DIR}/README.txt)
 add_custom_command(OUTPUT ${ZELK_README_TEXT}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/write_readme_text.py ${PROJECT_SOURCE_DIR}/README.md
-    ${ZELK_README_TEXT}
+    ${ZELK_README_TEXT} "${ZELK_HOMEPAGE}"
   DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/write_readme_text.py)
 add_custom_target(zelk_readme_text ALL DEPENDS ${ZELK_README_TEXT})
-install(FILES ${ZELK_README_TEXT} ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+# The license as Windows opens it: a .txt, which a double-click opens in Notepad, with CR LF, which
+# Notepad before Windows 10 needs to show its lines.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/LICENSE.txt CONTENT "${license_text}" @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${ZELK_README_TEXT} ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
 
 set(ZELK_PACKAGE_NAME "zelk-upload-${ZELK_VERSION}-win${ZELK_BITNESS}")
 
@@ -43,6 +50,7 @@ set(CPACK_ZELK_PYTHON ${Python3_EXECUTABLE})
 set(CPACK_ZELK_WIXL ${ZELK_WIXL})
 set(CPACK_ZELK_APP_NAME "${ZELK_APP_NAME}")
 set(CPACK_ZELK_APP_PUBLISHER "${ZELK_APP_PUBLISHER}")
+set(CPACK_ZELK_HOMEPAGE "${ZELK_HOMEPAGE}")
 set(CPACK_ZELK_MSIBUILD ${ZELK_MSIBUILD})
 set(CPACK_ZELK_MSIINFO ${ZELK_MSIINFO})
 include(CPack)

@@ -4,7 +4,7 @@
 # The installer's identity. The upgrade code never changes: every later version, of either build,
 # replaces the one installed. The product code is derived from the version and the build.
 set(upgrade_code 5750F1BA-6BD3-444E-959A-77364D397976)
-set(payload zelk-upload.exe README.txt LICENSE)
+set(payload zelk-upload.exe README.txt LICENSE.txt)
 
 set(stage ${CPACK_TEMPORARY_DIRECTORY})
 set(name ${CPACK_PACKAGE_FILE_NAME})
@@ -37,13 +37,22 @@ if(CPACK_ZELK_WIXL AND CPACK_ZELK_MSIBUILD AND CPACK_ZELK_MSIINFO)
     set(arch x86)
   endif()
   string(UUID product_code NAMESPACE ${upgrade_code} NAME "${name}" TYPE SHA1 UPPER)
+  # The project's page, where the release gives one, for "Installed apps": wixl 0.101's
+  # preprocessor has no conditions, so the source is written with its properties or without.
+  file(READ ${CPACK_ZELK_PACKAGING_DIR}/zelk-upload.wxs source)
+  set(project_page "")
+  if(CPACK_ZELK_HOMEPAGE)
+    set(project_page "<Property Id=\"ARPURLINFOABOUT\" Value=\"${CPACK_ZELK_HOMEPAGE}\"/>\n    <Property Id=\"ARPHELPLINK\" Value=\"${CPACK_ZELK_HOMEPAGE}\"/>")
+  endif()
+  string(REPLACE "<!--project-page-->" "${project_page}" source "${source}")
+  file(WRITE ${stage}/zelk-upload.wxs "${source}")
   # wixl takes its sources' paths relative to the folder that it runs in.
   run(${CPACK_ZELK_WIXL} --arch ${arch} --output ${name}.msi
     --define Version=${CPACK_PACKAGE_VERSION} --define UpgradeCode=${upgrade_code}
     "--define" "AppName=${CPACK_ZELK_APP_NAME}" "--define" "Publisher=${CPACK_ZELK_APP_PUBLISHER}"
     --define ProductCode=${product_code} --define IconFile=zelk-upload.ico
-    --define ProgramFile=zelk-upload.exe --define ReadmeFile=README.txt --define LicenseFile=LICENSE
-    ${CPACK_ZELK_PACKAGING_DIR}/zelk-upload.wxs)
+    --define ProgramFile=zelk-upload.exe --define ReadmeFile=README.txt --define LicenseFile=LICENSE.txt
+    zelk-upload.wxs)
 
   # wixl 0.101 writes the MSI's upgrade row with its highest version excluded: a build of the
   # other bitness, of the same version, would then install beside this one, into its folder.
@@ -54,13 +63,14 @@ if(CPACK_ZELK_WIXL AND CPACK_ZELK_MSIBUILD AND CPACK_ZELK_MSIINFO)
   run(${CPACK_ZELK_MSIBUILD} ${name}.msi -i Upgrade.idt)
 
   # wixl writes a random package code and the time of the build into the summary information.
-  # The package code becomes a hash of the payload; both times become the commit's.
+  # The package code becomes a hash of the payload and the project's page; both times become the commit's.
   set(payload_hashes "")
   foreach(file IN LISTS payload ITEMS zelk-upload.ico)
     file(SHA256 ${stage}/${file} hash)
     string(APPEND payload_hashes "${hash} ${file}\n")
   endforeach()
-  string(UUID package_code NAMESPACE ${upgrade_code} NAME "${name}\n${payload_hashes}" TYPE SHA1 UPPER)
+  string(UUID package_code NAMESPACE ${upgrade_code} NAME "${name}\n${CPACK_ZELK_HOMEPAGE}\n${payload_hashes}" TYPE SHA1
+    UPPER)
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
   string(TIMESTAMP commit_time "%Y/%m/%d %H:%M:%S" UTC)
   execute_process(COMMAND ${CPACK_ZELK_MSIINFO} export ${name}.msi _SummaryInformation WORKING_DIRECTORY ${stage}

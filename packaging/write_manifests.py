@@ -11,8 +11,8 @@ RELEASE_FOLDER/manifests:
   them, to be copied into a clone of it for a pull request;
 - scoop/zelk-upload.json: Scoop's app manifest for the zips. A later release's address is this
   one's with the path part that is the version replaced, so autoupdate is written only where a
-  part of DOWNLOAD_URL is the version. No checkver: a download folder lists no versions that it
-  could read, and the project has no page that does.
+  part of DOWNLOAD_URL is the version, and with it a checkver that reads the latest version from
+  the project's page, which lists the releases, by the zips' names.
 Each hash is of the file as shipped, and the MSI's codes are read from the MSI itself (msiinfo).
 """
 import hashlib
@@ -42,6 +42,9 @@ DESCRIPTION = "Hands an amateur-radio log in ADIF, with a call sign and password
 MANIFEST_VERSION = "1.6.0"
 # Where a Scoop install keeps the user's zelk.DLL, in the app's folder and across updates.
 LIBRARY_FOLDER = "library"
+# A release's version, as the project's page names its zips: the 64-bit one, which every release
+# has, so that each release is found once.
+CHECKVER_REGEX = r"zelk-upload-([\d.]+)-win64\.zip"
 # winget's and Scoop's names of the two builds.
 BUILDS = (("win32", "x86", "32bit"), ("win64", "x64", "64bit"))
 
@@ -75,7 +78,7 @@ def write_yaml(path, schema, fields):
             out.write(line + "\n")
 
 
-def winget(folder, version, base_url):
+def winget(folder, version, base_url, homepage):
     publisher, name = IDENTIFIER.split(".", 1)
     target = os.path.join(folder, "manifests", "winget-pkgs", "manifests", publisher[0].lower(), publisher, name, version)
     os.makedirs(target, exist_ok=True)
@@ -98,6 +101,7 @@ def winget(folder, version, base_url):
                head + installers + ["ManifestType: installer", f"ManifestVersion: {MANIFEST_VERSION}"])
     write_yaml(os.path.join(target, f"{IDENTIFIER}.locale.en-US.yaml"), "defaultLocale",
                head + ["PackageLocale: en-US", f"Publisher: {yaml_value(PUBLISHER)}", f"PackageName: {yaml_value(NAME)}",
+                       f"PublisherUrl: {yaml_value(homepage)}", f"PackageUrl: {yaml_value(homepage)}",
                        f"License: {LICENSE}", f"ShortDescription: {yaml_value(DESCRIPTION)}",
                        "ManifestType: defaultLocale", f"ManifestVersion: {MANIFEST_VERSION}"])
 
@@ -140,6 +144,8 @@ def scoop(folder, version, base_url, homepage):
         "notes": f"Put your zelk.DLL into $persist_dir\\{LIBRARY_FOLDER}; it stays there across updates.",
     }
     if autoupdate:
+        # Scoop's checkver -u, and a bucket's automation, queue only a manifest with a checkver.
+        manifest["checkver"] = {"url": homepage, "regex": CHECKVER_REGEX}
         manifest["autoupdate"] = {"architecture": autoupdate}
     with open(os.path.join(target, "zelk-upload.json"), "w", encoding="utf-8", newline="\n") as out:
         json.dump(manifest, out, indent=4)
@@ -148,7 +154,7 @@ def scoop(folder, version, base_url, homepage):
 
 def main(folder, version, base_url, homepage):
     base_url = base_url.rstrip("/")
-    winget(folder, version, base_url)
+    winget(folder, version, base_url, homepage)
     scoop(folder, version, base_url, homepage)
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes README.txt, the text that the packages ship, from the README's own sections.
 
-usage: write_readme_text.py README.md README.txt
+usage: write_readme_text.py README.md README.txt [HOMEPAGE]
 
 A user of the installed program has Notepad, not a Markdown viewer, and none of the README's
 pictures or pages under docs/. The text holds the README's opening paragraph and the sections
@@ -9,7 +9,9 @@ that such a user needs (SECTIONS), in plain text: headings underlined, no pictur
 code marks taken away, a link's text kept with its address only where it is a web address, and a
 sentence that points at a file of the sources left out, for that file is not shipped. A table
 becomes a list, a row an item. Lines end in CR LF, and the text is UTF-8 with a byte-order mark, which
-every Notepad since Windows 7 reads.
+every Notepad since Windows 7 reads. Lines are at most 100 characters, as a Notepad window of
+the usual width shows them, and break neither inside a short parenthesis nor before a number.
+Where the project's page is given, "Getting help" gives its address first.
 """
 import re
 import sys
@@ -83,21 +85,48 @@ def paragraphs(block):
     return items
 
 
+# A parenthesis this short stays on one line: "(error 126)" is read as one thing.
+SHORT_PARENTHESIS = 24
+NUMBER = re.compile(r"\d[\d,.]*\)?[.,;:]?")
+
+
+def unbreakable(words):
+    """The words, with those that a line must not break between joined: a short parenthesis, and a
+    word and the number after it ("Windows 7", "error 126")."""
+    joined = []
+    for word in words:
+        if joined and NUMBER.fullmatch(word):
+            joined[-1] += "\u00a0" + word
+            continue
+        opening = joined and joined[-1].lstrip("\"'").startswith("(") and ")" not in joined[-1]
+        if opening and len(joined[-1]) + 1 + len(word) <= SHORT_PARENTHESIS and word.count("(") == 0:
+            joined[-1] += "\u00a0" + word
+            continue
+        joined.append(word)
+    # A parenthesis that did not close within the short length is words again.
+    result = []
+    for word in joined:
+        if word.lstrip("\"'").startswith("(") and ")" not in word:
+            result += word.split("\u00a0")
+        else:
+            result.append(word)
+    return result
+
+
 def wrapped(item, width=100):
     indent = len(item) - len(item.lstrip())
     bullet = item.lstrip().startswith("- ")
-    words = item.split()
     lines, line = [], " " * indent
-    for word in words:
+    for word in unbreakable(item.split()):
         if len(line) + len(word) + 1 > width and line.strip():
             lines.append(line.rstrip())
             line = " " * (indent + (2 if bullet else 0))
         line += ("" if not line.strip() else " ") + word
     lines.append(line.rstrip())
-    return lines
+    return [line.replace("\u00a0", " ") for line in lines]
 
 
-def readme_text(markdown):
+def readme_text(markdown, homepage=""):
     out = []
     section = None
     for kind, block in blocks(markdown.splitlines()):
@@ -126,17 +155,21 @@ def readme_text(markdown):
                 out += wrapped(plain(item))
             if items:
                 out.append("")
+    if homepage:
+        # Its address, first in the section that sends the user to it.
+        at = out.index("Getting help") + 3
+        out[at:at] = wrapped(f"The project's page: {homepage}") + [""]
     return "\r\n".join(out).rstrip() + "\r\n"
 
 
-def main(source, target):
+def main(source, target, homepage=""):
     with open(source, encoding="utf-8") as markdown:
-        text = readme_text(markdown.read())
+        text = readme_text(markdown.read(), homepage)
     with open(target, "w", encoding="utf-8-sig", newline="") as out:
         out.write(text)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
     main(*sys.argv[1:])

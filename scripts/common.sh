@@ -4,11 +4,13 @@ ZELK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export ZELK_ROOT
 cd "$ZELK_ROOT"
 
+# Builds the presets. ZELK_HOMEPAGE, where set, is the project's page that the packages name (the
+# release sets it); unset, they name none.
 zelk_build() {
   local preset
   for preset in "$@"; do
     echo "build: $preset"
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" -DZELK_HOMEPAGE="${ZELK_HOMEPAGE:-}" >/dev/null
     cmake --build --preset "$preset"
   done
 }
@@ -90,11 +92,12 @@ zelk_build_tools=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-m
   binutils-mingw-w64-x86-64 mingw-w64-i686-dev mingw-w64-x86-64-dev cmake ninja-build wixl msitools python3
   zlib1g:amd64 osslsigncode)
 
-# What a build of this tree came from, as BUILDINFO records it: the commit, its time stamp, and the
-# exact version of each tool.
+# What a build of this tree came from, as BUILDINFO records it: the commit, its time stamp, the
+# project's page that the packages name, and the exact version of each tool.
 zelk_build_information() {
   echo "commit $(git rev-parse HEAD)"
   echo "SOURCE_DATE_EPOCH ${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}"
+  echo "homepage ${ZELK_HOMEPAGE:-none}"
   echo "debian $(cat /etc/debian_version 2>/dev/null || echo none)"
   echo "python $(/usr/bin/python3 -c 'import platform; print(platform.python_version())' 2>/dev/null || echo none)"
   local tool

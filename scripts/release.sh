@@ -7,7 +7,8 @@
 #
 # Usage: scripts/release.sh [--download-url URL --homepage URL] [--skip-tests]
 #   --download-url URL  the folder that the packages will be downloaded from, for the manifests
-#   --homepage URL      the project's page, which the manifests name
+#   --homepage URL      the project's page, where its releases are listed, which the manifests,
+#                       the MSIs and README.txt name
 #   --skip-tests        for a commit whose test command has passed already: builds the presets
 #                       without tests
 # Signing (scripts/signing.sh): ZELK_SIGNING_PKCS12, ZELK_SIGNING_PASSWORD_FILE, ZELK_TIMESTAMP_URL.
@@ -30,6 +31,9 @@ if [ -n "$download_url" ] && [ -z "$homepage" ]; then
   echo "release: the manifests need the project's page too: --homepage URL" >&2
   exit 2
 fi
+
+# The packages name the project's page where one is given; the rebuild reads it from BUILDINFO.
+export ZELK_HOMEPAGE="$homepage"
 
 zelk_tree_is_committed || { echo "release: the tree has uncommitted changes; the release is the last commit" >&2; exit 2; }
 

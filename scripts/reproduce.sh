@@ -26,8 +26,12 @@ second_root=$(mktemp -d)
 trap 'rm -rf "$second_root"' EXIT
 
 if [ -n "$release" ] && [ -f "$release/BUILDINFO" ]; then
-  expected_tools=$(grep -v -e '^commit ' -e '^SOURCE_DATE_EPOCH ' "$release/BUILDINFO")
-  own_tools=$(zelk_build_information | grep -v -e '^commit ' -e '^SOURCE_DATE_EPOCH ')
+  # The release's packages name the project's page that it was given, and so do the ones built here.
+  homepage=$(sed -n 's/^homepage //p' "$release/BUILDINFO")
+  export ZELK_HOMEPAGE=""
+  [ "$homepage" = none ] || ZELK_HOMEPAGE=$homepage
+  expected_tools=$(grep -v -e '^commit ' -e '^SOURCE_DATE_EPOCH ' -e '^homepage ' "$release/BUILDINFO")
+  own_tools=$(zelk_build_information | grep -v -e '^commit ' -e '^SOURCE_DATE_EPOCH ' -e '^homepage ')
   if [ "$expected_tools" != "$own_tools" ]; then
     echo "reproduce: WARNING: this machine's tools are not those that built the release; the bytes may differ:"
     diff <(echo "$expected_tools") <(echo "$own_tools") | sed -n 's/^\([<>]\)/  \1/p' |
@@ -88,7 +92,7 @@ for preset in "$@"; do
   rebuilt="$second/build/$preset"
   # In another time zone and with another umask as well: neither may reach the bytes.
   (cd "$second" && umask 077 && export TZ=Pacific/Kiritimati &&
-    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" >/dev/null)
+    cmake --preset "$preset" -DZELK_HOMEPAGE="${ZELK_HOMEPAGE:-}" >/dev/null && cmake --build --preset "$preset" >/dev/null)
   if [ -z "$release" ]; then
     shipped_folder="build/$preset/package"
     compare "build/$preset/bin/zelk-upload.exe" "$rebuilt/bin/zelk-upload.exe" "$preset/bin/zelk-upload.exe"

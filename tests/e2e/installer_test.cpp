@@ -159,7 +159,7 @@ TEST_F(InstallerTest, InstallsForTheUserRunsReinstallsAndUninstallsKeepingTheUse
     ASSERT_EQ(runMsiexec(L"/i " + quotedPackage() + L" /qn"), 0u);
 
     // The program, with no library: the stand-in is never packed.
-    EXPECT_EQ(fileNames(installFolder_), (std::set<std::wstring>{L"LICENSE", L"README.txt", L"zelk-upload.exe"}));
+    EXPECT_EQ(fileNames(installFolder_), (std::set<std::wstring>{L"LICENSE.txt", L"README.txt", L"zelk-upload.exe"}));
     ASSERT_TRUE(std::filesystem::exists(shortcut_)) << shortcut_;
     const ShortcutView shortcut = readShortcut(shortcut_);
     EXPECT_TRUE(std::filesystem::equivalent(shortcut.target, installFolder_ / L"zelk-upload.exe")) << shortcut.target;

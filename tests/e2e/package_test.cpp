@@ -21,7 +21,7 @@ TEST(PackageTest, HoldsTheProgramReadmeAndLicenseAndStartsAlone)
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         files.insert(entry.path().filename().wstring());
     }
-    EXPECT_EQ(files, (std::set<std::wstring>{L"LICENSE", L"README.txt", L"zelk-upload.exe"}));
+    EXPECT_EQ(files, (std::set<std::wstring>{L"LICENSE.txt", L"README.txt", L"zelk-upload.exe"}));
 
     ProgramSetup setup;
     setup.programFolder = folder;

@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """Checks the winget and Scoop manifests of a release against the packages that they name.
 
-usage: check_manifests.py RELEASE_FOLDER
+usage: check_manifests.py RELEASE_FOLDER HOMEPAGE
 
 Each manifest must pass its package manager's own JSON schema (winget's 1.6.0 schemas and
 Scoop's schema.json, in schemas/ beside this script, unchanged), the winget set must stand where
 winget-pkgs keeps it (manifests/<first letter of the publisher>/<Publisher>/<Name>/<version>/),
-each must have the fields that the release promises, and each hash and MSI code must be that of
+each must have the fields that the release promises and name the project's page (HOMEPAGE), and each hash and MSI code must be that of
 the package it names, read from the package itself. Run with Debian's Python 3, which has
 python3-yaml and python3-jsonschema.
 """
@@ -54,7 +54,7 @@ def package_of(folder, url):
     return path
 
 
-def check_winget(folder):
+def check_winget(folder, homepage):
     root = os.path.join(folder, "manifests", "winget-pkgs", "manifests")
     sets = glob.glob(os.path.join(root, "*", "*", "*", "*"))
     check(len(sets) == 1, f"one winget manifest set under {root}, not {len(sets)}")
@@ -97,6 +97,9 @@ def check_winget(folder):
     check(len(identifiers) == 1, f"the winget manifests name one package and version: {identifiers}")
     check(by_type.get("version", {}).get("DefaultLocale") == by_type.get("defaultLocale", {}).get("PackageLocale"),
           "the default locale's manifest is the one the version manifest names")
+    locale = by_type.get("defaultLocale", {})
+    for field in ("PackageUrl", "PublisherUrl"):
+        check(locale.get(field) == homepage, f"winget's {field} is the project's page: {locale.get(field)}")
     installer = by_type.get("installer", {})
     check(installer.get("InstallerType") == "msi", "winget installer type msi")
     check(installer.get("Scope") == "user", "winget scope user")
@@ -116,7 +119,7 @@ def check_winget(folder):
     check(sorted(architectures) == ["x64", "x86"], f"winget installers for x86 and x64: {architectures}")
 
 
-def check_scoop(folder):
+def check_scoop(folder, homepage):
     with open(os.path.join(folder, "manifests", "scoop", "zelk-upload.json"), encoding="utf-8") as manifest:
         app = json.load(manifest)
     check_schema(app, os.path.join("scoop", "schema.json"), "zelk-upload.json")
@@ -138,13 +141,24 @@ def check_scoop(folder):
             check(build.get("hash") == sha256(package), f"scoop hash of {package}")
         later = app.get("autoupdate", {}).get("architecture", {}).get(scoop_name, {}).get("url", "")
         check("$version" in later, f"scoop autoupdate address for {scoop_name}: {later}")
+    check(app.get("homepage") == homepage, f"scoop's homepage is the project's page: {app.get('homepage')}")
+    # Scoop's checkver reads the page and takes the regular expression's first group for the version.
+    checkver = app.get("checkver", {})
+    check(isinstance(checkver, dict) and checkver.get("url") == homepage,
+          f"scoop's checkver reads the project's page: {checkver}")
+    if isinstance(checkver, dict) and checkver.get("regex"):
+        page = " ".join(f'<a href="{build.get("url", "")}">' for build in app.get("architecture", {}).values())
+        found = re.search(checkver["regex"], page)
+        check(found is not None and found.group(1) == app.get("version"),
+              f"scoop's checkver finds version {app.get('version')} on a page that links the zips: "
+              f"{found.group(1) if found else None}")
     check(app.get("bin") == "zelk-upload.exe", "scoop bin")
     check(app.get("shortcuts", [[None]])[0][0] == "zelk-upload.exe", "scoop shortcut")
 
 
-def main(folder):
-    check_winget(folder)
-    check_scoop(folder)
+def main(folder, homepage):
+    check_winget(folder, homepage)
+    check_scoop(folder, homepage)
     for failure in failures:
         print(f"manifests: {failure}")
     print("manifests: " + ("every check passed" if not failures else f"{len(failures)} checks failed"))
@@ -152,6 +166,6 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(*sys.argv[1:]))

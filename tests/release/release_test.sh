@@ -52,9 +52,10 @@ done
 echo "release test: a signed release"
 export ZELK_SIGNING_PASSWORD_FILE="$work/password"
 release="$work/release"
+homepage="https://zelk-upload.example.invalid/releases"
 if ! ZELK_RELEASE_DIR="$release" bash scripts/release.sh --skip-tests \
   --download-url "https://downloads.example.invalid/zelk-upload/1.00" \
-  --homepage "https://zelk-upload.example.invalid/" > "$work/release.log" 2>&1; then
+  --homepage "$homepage" > "$work/release.log" 2>&1; then
   fail "the signed release failed:"
   cat "$work/release.log"
 fi
@@ -74,9 +75,10 @@ for zip in "$release"/*.zip; do
 done
 (cd "$release" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS is not of the shipped files"
 [ "$(wc -l < "$release/SHA256SUMS")" -eq 4 ] || fail "SHA256SUMS names $(wc -l < "$release/SHA256SUMS") files, not 4"
-/usr/bin/python3 tests/release/check_manifests.py "$release" || fail "the manifests"
+/usr/bin/python3 tests/release/check_manifests.py "$release" "$homepage" || fail "the manifests"
 grep -qx "commit $(git rev-parse HEAD)" "$release/BUILDINFO" || fail "BUILDINFO names another commit"
 grep -qx "SOURCE_DATE_EPOCH $(git log -1 --format=%ct)" "$release/BUILDINFO" || fail "BUILDINFO's SOURCE_DATE_EPOCH"
+grep -qxF "homepage $homepage" "$release/BUILDINFO" || fail "BUILDINFO does not record the project's page"
 for tool in "${zelk_build_tools[@]}"; do
   grep -q "^$tool [0-9]" "$release/BUILDINFO" || fail "BUILDINFO has no version of $tool"
 done
@@ -97,6 +99,36 @@ for zip in "$release"/*.zip; do
   for section in "Using it" "Troubleshooting" "Getting help"; do
     # Read whole: grep -q would stop at the heading, and tr's next write would fail the pipe.
     tr -d '\r' < "$work/README.txt" | grep -x "$section" >/dev/null || fail "README.txt has no section $section"
+  done
+  tr -d '\r' < "$work/README.txt" | sed -n '/^Getting help$/,$p' | grep -xF "The project's page: $homepage" >/dev/null ||
+    fail "README.txt's Getting help does not give the project's page"
+  # Scoop users are told the folder that the manifest persists, by its path.
+  persisted=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["persist"])' \
+    "$release/manifests/scoop/zelk-upload.json")
+  grep -F "%USERPROFILE%\scoop\persist\zelk-upload\\$persisted" "$work/README.txt" >/dev/null ||
+    fail "README.txt does not name Scoop's persisted folder $persisted"
+  # Notepad's way: every text file a .txt with CR LF line ends, and none longer than 100 characters.
+  for text in $(/usr/bin/python3 -c 'import sys, zipfile; print(" ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip"); do
+    [ "$text" = zelk-upload.exe ] && continue
+    [ "${text##*.}" = txt ] || fail "$(basename "$zip") holds $text, which Windows does not open with Notepad"
+    /usr/bin/python3 - "$zip" "$text" <<'PYTHON' || fail "$text in $(basename "$zip") is not as Notepad shows it"
+import sys, zipfile
+text = zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode("utf-8-sig")
+lines = text.split("\r\n")
+bare = [number for number, line in enumerate(lines, 1) if "\n" in line or "\r" in line]
+long = [number for number, line in enumerate(lines, 1) if len(line) > 100]
+for number in bare[:3]:
+    print(f"  line {number} does not end in CR LF")
+for number in long[:3]:
+    print(f"  line {number} is {len(lines[number - 1])} characters long")
+sys.exit(1 if bare or long else 0)
+PYTHON
+  done
+done
+for msi in "$release"/*.msi; do
+  for property in ARPURLINFOABOUT ARPHELPLINK; do
+    msiinfo export "$msi" Property | tr -d '\r' | grep -xF "$property	$homepage" >/dev/null ||
+      fail "$(basename "$msi") has no $property of the project's page"
   done
 done
 for msi in "$release"/*.msi; do
