@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the manifests by which winget and Scoop install a release, from its packages.
 
-usage: write_manifests.py RELEASE_FOLDER VERSION DOWNLOAD_URL HOMEPAGE
+usage: write_manifests.py [--scoop] RELEASE_FOLDER VERSION DOWNLOAD_URL HOMEPAGE
 
 RELEASE_FOLDER holds zelk-upload-VERSION-win32 and -win64, each as .msi and .zip; DOWNLOAD_URL is
 the folder that they are downloaded from, and HOMEPAGE the project's page. The manifests land in
@@ -14,6 +14,8 @@ RELEASE_FOLDER/manifests:
   part of DOWNLOAD_URL is the version, and with it a checkver that reads the latest version from
   the project's page, which lists the releases, by the zips' names.
 Each hash is of the file as shipped, and the MSI's codes are read from the MSI itself (msiinfo).
+With --scoop, only the Scoop manifest is written, for the zips that the folder holds: a build's
+own, for its tests.
 """
 import hashlib
 import json
@@ -116,7 +118,7 @@ def later_release_url(url, version):
                                      for index, part in enumerate(parts))
 
 
-def scoop(folder, version, base_url, homepage):
+def scoop(folder, version, base_url, homepage, everything=True):
     target = os.path.join(folder, "manifests", "scoop")
     os.makedirs(target, exist_ok=True)
     architecture = {}
@@ -124,6 +126,8 @@ def scoop(folder, version, base_url, homepage):
     later_base = later_release_url(base_url, version)
     for build, _, scoop_name in BUILDS:
         zip_name = f"zelk-upload-{version}-{build}.zip"
+        if not os.path.isfile(os.path.join(folder, zip_name)) and not everything:
+            continue
         architecture[scoop_name] = {"url": f"{base_url}/{zip_name}", "hash": sha256(os.path.join(folder, zip_name))}
         if later_base is not None:
             autoupdate[scoop_name] = {"url": f"{later_base}/zelk-upload-$version-{build}.zip"}
@@ -152,13 +156,18 @@ def scoop(folder, version, base_url, homepage):
         out.write("\n")
 
 
-def main(folder, version, base_url, homepage):
+def main(folder, version, base_url, homepage, scoop_only=False):
     base_url = base_url.rstrip("/")
-    winget(folder, version, base_url, homepage)
-    scoop(folder, version, base_url, homepage)
+    if not scoop_only:
+        winget(folder, version, base_url, homepage)
+    scoop(folder, version, base_url, homepage, everything=not scoop_only)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 5:
+    arguments = sys.argv[1:]
+    scoop_only = arguments[:1] == ["--scoop"]
+    if scoop_only:
+        arguments = arguments[1:]
+    if len(arguments) != 4:
         sys.exit(__doc__)
-    main(*sys.argv[1:])
+    main(*arguments, scoop_only=scoop_only)

@@ -85,12 +85,26 @@ zelk_app_field() {
   sed -n "s/^#define ZELK_APP_$1 \"\(.*\)\"\$/\1/p" "$ZELK_ROOT/app/version.h"
 }
 
-# The Debian packages whose versions decide the release's bytes.
-# Python is Debian's own, /usr/bin/python3, which the build and the release call by that path; the
-# zips' compression is zlib's; the signatures are osslsigncode's.
+# The Debian packages whose versions decide the release's bytes: the compilers, binutils and
+# headers, CMake, wixl and msitools with libgcab, which writes the MSI's cabinet; Python, whose
+# zipfile (in libpython3.X-minimal) writes the zips with zlib's compression; and, for a signed
+# release, osslsigncode with OpenSSL's libssl, which attach the signatures. Ninja only runs the
+# build. The libraries are named by the package that holds the file, which differs between
+# Debian's releases (libssl3, libssl3t64).
 zelk_build_tools=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
   binutils-mingw-w64-x86-64 mingw-w64-i686-dev mingw-w64-x86-64-dev cmake ninja-build wixl msitools python3
   zlib1g:amd64 osslsigncode)
+zelk_signing_tools=(osslsigncode)
+zelk_owning_package() { # file: the package that holds it, without its architecture
+  dpkg -S "$1" 2>/dev/null | sed -n '1s/:.*//p'
+}
+zelk_library_tools() {
+  local python_minor
+  python_minor=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])' 2>/dev/null) || return 0
+  zelk_owning_package "/usr/lib/python$python_minor/zipfile.py"
+  zelk_owning_package /usr/lib/x86_64-linux-gnu/libgcab-1.0.so.0
+  zelk_owning_package /usr/lib/x86_64-linux-gnu/libssl.so.3
+}
 
 # What a build of this tree came from, as BUILDINFO records it: the commit, its time stamp, the
 # project's page that the packages name, and the exact version of each tool.
@@ -101,7 +115,10 @@ zelk_build_information() {
   echo "debian $(cat /etc/debian_version 2>/dev/null || echo none)"
   echo "python $(/usr/bin/python3 -c 'import platform; print(platform.python_version())' 2>/dev/null || echo none)"
   local tool
-  for tool in "${zelk_build_tools[@]}"; do
-    echo "$tool $(dpkg-query -W -f='${Version}' "$tool" 2>/dev/null || echo none)"
+  for tool in "${zelk_build_tools[@]}" $(zelk_library_tools); do
+    # Of the machine's own architecture where the package comes in more than one.
+    local package=$tool
+    [[ $tool == *:* ]] || ! dpkg-query -W "$tool:amd64" >/dev/null 2>&1 || package=$tool:amd64
+    echo "$tool $(dpkg-query -W -f='${Version}' "$package" 2>/dev/null || echo none)"
   done
 }

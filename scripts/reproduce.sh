@@ -37,6 +37,28 @@ if [ -n "$release" ] && [ -f "$release/BUILDINFO" ]; then
     diff <(echo "$expected_tools") <(echo "$own_tools") | sed -n 's/^\([<>]\)/  \1/p' |
       sed -e 's/^  </  release:/' -e 's/^  >/  here:   /'
   fi
+  # A tool that decides the bytes, in another version, would make the rebuild differ for that
+  # alone: it is refused before anything is built. The Debian release, Python's own version and
+  # Ninja do not decide them; the signing tools do only where the release is signed.
+  signed=no
+  for shipped in "$release"/zelk-upload-*.msi; do
+    [ ! -e "$shipped" ] || ! zelk_is_signed "$shipped" || signed=yes
+  done
+  refused=()
+  while read -r tool version; do
+    case "$tool" in
+      debian | python | ninja-build) continue ;;
+      osslsigncode | libssl*) [ $signed = yes ] || continue ;;
+    esac
+    own=$(echo "$own_tools" | sed -n "s/^${tool//./\\.} //p")
+    [ "$own" = "$version" ] || refused+=("$tool: the release was built with ${version}, this machine has ${own:-none}")
+  done <<<"$expected_tools"
+  if [ ${#refused[@]} -gt 0 ]; then
+    echo "reproduce: this machine cannot build the release's bytes again: these tools decide them, in other versions:"
+    printf '  %s\n' "${refused[@]}"
+    echo "reproduce: install the versions that BUILDINFO names (docs/reproducible-builds.md says where each comes from) and run again"
+    exit 1
+  fi
 fi
 
 # A shipped signature that carries data that it does not sign is refused before anything is built.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <set>
+#include <stdexcept>
 
 namespace zelk_test {
 namespace {
@@ -32,6 +34,29 @@ TEST(PackageTest, HoldsTheProgramReadmeAndLicenseAndStartsAlone)
     EXPECT_TRUE(program.isRunning());
 }
 
+// What the Scoop manifest says of the folders: the app's name (the manifest's file name), the
+// folder that it persists and the one that it puts on PATH, read from the manifest itself.
+struct ScoopManifest {
+    std::wstring app;
+    std::wstring persisted;
+    std::wstring onPath;
+};
+
+std::wstring jsonString(const std::string& json, const std::string& field)
+{
+    std::smatch found;
+    if (!std::regex_search(json, found, std::regex("\"" + field + "\"\\s*:\\s*\"([^\"\\\\]*)\""))) {
+        throw std::runtime_error("the Scoop manifest has no " + field);
+    }
+    return wideFromUtf8(found[1].str());
+}
+
+ScoopManifest scoopManifest(const std::filesystem::path& path)
+{
+    const std::string json = readFile(path);
+    return {path.stem().wstring(), jsonString(json, "persist"), jsonString(json, "env_add_path")};
+}
+
 // Scoop's layout of an app: each version in a folder of its own, current a link to the one in use,
 // and what the manifest persists kept in persist/ and linked into each version's folder (a
 // junction on Windows; under Wine, which has none, a link on the Linux side). The manifest keeps
@@ -39,46 +64,51 @@ TEST(PackageTest, HoldsTheProgramReadmeAndLicenseAndStartsAlone)
 // folder, keeps it, and without a library the message still says what is missing.
 class ScoopLayout {
 public:
-    explicit ScoopLayout(const std::filesystem::path& package) : package_(package)
+    ScoopLayout(const std::filesystem::path& package, ScoopManifest manifest)
+        : package_(package), manifest_(std::move(manifest))
     {
         std::filesystem::create_directories(library());
     }
 
-    [[nodiscard]] std::filesystem::path current() const { return root_.path() / L"apps/zelk-upload/current"; }
-    [[nodiscard]] std::filesystem::path library() const { return root_.path() / L"persist/zelk-upload/library"; }
+    [[nodiscard]] std::filesystem::path current() const { return apps() / L"current"; }
+    [[nodiscard]] std::filesystem::path library() const
+    {
+        return root_.path() / L"persist" / manifest_.app / manifest_.persisted;
+    }
 
     // Installs the version as Scoop does, or updates to it: its folder, its link to the persisted
     // folder, current pointed at it, and the version before it removed.
     void install(const std::wstring& version)
     {
-        const auto folder = root_.path() / L"apps/zelk-upload" / version;
+        const auto folder = apps() / version;
         std::filesystem::create_directories(folder);
         for (const auto& entry : std::filesystem::directory_iterator(package_)) {
             std::filesystem::copy_file(entry.path(), folder / entry.path().filename());
         }
-        std::wstring commands = L"ln -s " + quoted(library()) + L" " + quoted(folder / L"library") + L" && ln -sfn " +
+        std::wstring commands = L"ln -s " + quoted(library()) + L" " + quoted(folder / manifest_.persisted) + L" && ln -sfn " +
                                 quoted(folder) + L" " + quoted(current());
         if (!installed_.empty()) {
             // The old version's link first, so that nothing of the persisted folder goes with it.
-            const auto old = root_.path() / L"apps/zelk-upload" / installed_;
-            commands += L" && rm " + quoted(old / L"library") + L" && rm -r " + quoted(old);
+            const auto old = apps() / installed_;
+            commands += L" && rm " + quoted(old / manifest_.persisted) + L" && rm -r " + quoted(old);
         }
         onTheLinuxSide(commands);
         installed_ = version;
     }
 
-    // The program as Scoop's shortcut starts it: from current, with the persisted folder on PATH
-    // as current\library, which the manifest's env_add_path adds.
+    // The program as Scoop's shortcut starts it: from current, with the folder that the manifest's
+    // env_add_path names, in current, on PATH.
     [[nodiscard]] ProgramSetup programSetup() const
     {
         ProgramSetup setup;
         setup.programFolder = current();
         setup.libraryBesideProgram.clear();
-        setup.pathFolder = current() / L"library";
+        setup.pathFolder = current() / manifest_.onPath;
         return setup;
     }
 
 private:
+    [[nodiscard]] std::filesystem::path apps() const { return root_.path() / L"apps" / manifest_.app; }
     static std::wstring quoted(const std::filesystem::path& path) { return L"'" + wideFromUtf8(unixPath(path)) + L"'"; }
 
     // Done by a Linux shell, which Wine starts but cannot wait for: it leaves a mark when done.
@@ -99,6 +129,7 @@ private:
     }
 
     std::filesystem::path package_;
+    ScoopManifest manifest_;
     TempFolder root_;
     std::wstring installed_;
 };
@@ -109,8 +140,10 @@ TEST(PackageTest, AScoopUpdateKeepsTheLibraryThatTheUserPutInItsFolder)
     if (!unpacked) {
         GTEST_SKIP() << "ZELK_UNPACKED_PACKAGE names no unpacked package";
     }
+    const std::optional<std::wstring> manifest = environmentVariable(L"ZELK_SCOOP_MANIFEST");
+    ASSERT_TRUE(manifest) << "ZELK_SCOOP_MANIFEST names no Scoop manifest of the package";
     ASSERT_FALSE(unixPath(*unpacked).empty()) << "Scoop's links are made on the Linux side, under Wine";
-    ScoopLayout scoop(*unpacked);
+    ScoopLayout scoop(*unpacked, scoopManifest(*manifest));
     scoop.install(L"1.00");
     {
         const UploadProgram program(scoop.programSetup());
