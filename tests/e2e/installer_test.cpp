@@ -15,6 +15,8 @@ namespace zelk_test {
 namespace {
 
 constexpr wchar_t kUninstallKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The installed component's key path, which tells Windows Installer that it is there.
+constexpr wchar_t kKeyPathKey[] = L"Software\\Zelk Upload developers\\Zelk Upload";
 
 // By CSIDL, and the shell link's class by __uuidof: the known-folder and class ids come from a
 // library that clashes with oleacc's in the 64-bit MinGW build.
@@ -166,6 +168,13 @@ TEST_F(InstallerTest, InstallsForTheUserRunsReinstallsAndUninstallsKeepingTheUse
     EXPECT_EQ(shortcut.icon.extension(), L".ico") << shortcut.icon;
     EXPECT_TRUE(std::filesystem::exists(shortcut.icon)) << shortcut.icon;
 
+    DWORD installed = 0;
+    DWORD installedSize = sizeof installed;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, kKeyPathKey, L"Installed", RRF_RT_REG_DWORD, nullptr, &installed,
+                           &installedSize),
+              ERROR_SUCCESS);
+    EXPECT_EQ(installed, 1u);
+
     std::vector<UninstallEntry> entries = zelkUninstallEntries();
     ASSERT_EQ(entries.size(), 1u);
     HKEY entry = nullptr;
@@ -210,6 +219,12 @@ TEST_F(InstallerTest, InstallsForTheUserRunsReinstallsAndUninstallsKeepingTheUse
     EXPECT_EQ(fileNames(installFolder_), (std::set<std::wstring>{L"zelk.DLL"}));
     EXPECT_FALSE(std::filesystem::exists(shortcut_));
     EXPECT_TRUE(zelkUninstallEntries().empty());
+    HKEY left = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kKeyPathKey, 0, KEY_READ, &left), ERROR_SUCCESS)
+        << "the installer's key stays after the uninstall";
+    if (left != nullptr) {
+        RegCloseKey(left);
+    }
 }
 
 } // namespace

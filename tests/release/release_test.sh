@@ -125,6 +125,20 @@ sys.exit(1 if bare or long else 0)
 PYTHON
   done
 done
+echo "release test: the MSIs by Windows Installer's rules"
+for msi in "$release"/*.msi; do
+  /usr/bin/python3 tests/release/check_msi.py "$msi" || fail "$(basename "$msi") breaks Windows Installer's rules"
+done
+# The check itself refuses a component that breaks them, as the installer's once did.
+mkdir "$work/fixture"
+echo "a file" > "$work/fixture/program.txt"
+(cd "$work/fixture" && wixl -o fixture.msi "$ZELK_ROOT/tests/release/fixtures/file-key-path.wxs") ||
+  fail "the fixture MSI cannot be made"
+/usr/bin/python3 tests/release/check_msi.py "$work/fixture/fixture.msi" > "$work/fixture.log" &&
+  fail "the rules' check passed an MSI whose per-user component has a file for its key path"
+for rule in ICE38 ICE43 ICE64; do
+  grep -q "$rule" "$work/fixture.log" || fail "the rules' check missed $rule: $(cat "$work/fixture.log")"
+done
 for msi in "$release"/*.msi; do
   for property in ARPURLINFOABOUT ARPHELPLINK; do
     msiinfo export "$msi" Property | tr -d '\r' | grep -xF "$property	$homepage" >/dev/null ||
