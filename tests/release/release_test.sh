@@ -156,6 +156,17 @@ for msi in "$release"/*.msi; do
   fi
 done
 
+echo "release test: a rebuild with a tool of another version"
+other="$work/other-tools"
+cp -r "$release" "$other"
+sed -i 's/^\(wixl \).*/\10.0-other/' "$other/BUILDINFO"
+if bash scripts/reproduce.sh --release "$other" win32-no-tests > "$work/other-tools.log" 2>&1; then
+  fail "reproduce.sh rebuilt a release whose wixl this machine has in another version"
+fi
+grep -q "wixl: the release was built with 0.0-other" "$work/other-tools.log" ||
+  fail "no clear message for another wixl: $(cat "$work/other-tools.log")"
+grep -q "^reproduce: building" "$work/other-tools.log" && fail "reproduce.sh built before it refused another wixl"
+
 echo "release test: a signature that carries an unsigned blob"
 tampered="$work/tampered"
 cp -r "$release" "$tampered"
