@@ -34,7 +34,8 @@ if [ -n "$release" ] && [ -f "$release/BUILDINFO" ]; then
   own_tools=$(zelk_build_information | grep -v -e '^commit ' -e '^SOURCE_DATE_EPOCH ' -e '^homepage ')
   if [ "$expected_tools" != "$own_tools" ]; then
     echo "reproduce: WARNING: this machine's tools are not those that built the release; the bytes may differ:"
-    diff <(echo "$expected_tools") <(echo "$own_tools") | sed -n 's/^\([<>]\)/  \1/p' |
+    # diff's own status, 1 where the lists differ, is no failure here.
+    { diff <(echo "$expected_tools") <(echo "$own_tools") || true; } | sed -n 's/^\([<>]\)/  \1/p' |
       sed -e 's/^  </  release:/' -e 's/^  >/  here:   /'
   fi
   # A tool that decides the bytes, in another version, would make the rebuild differ for that
