@@ -37,6 +37,8 @@ struct CrashReport {
     // Chosen when the report is prepared: choosing asks the system for the user's languages,
     // which may take the heap.
     LANGID language = 0;
+    // The window thread's room for the report after a stack overflow.
+    win32::StackGuarantee windowThreadStack;
 };
 
 CrashReport report;
@@ -159,7 +161,7 @@ void installCrashReport(const wchar_t* applicationName) noexcept
     SetUnhandledExceptionFilter(reportAndEnd);
     // After a stack overflow the system hands the exception to the filter on what is left of the
     // window thread's stack; this keeps room there. The library's own threads are its business.
-    win32::guaranteeStackAfterOverflow(kStackKeptForTheReport);
+    report.windowThreadStack.keep(kStackKeptForTheReport);
 }
 
 void prepareCrashReport(const wchar_t* libraryFileName) noexcept
@@ -206,7 +208,7 @@ LibraryCallUnderway::~LibraryCallUnderway()
     report.libraryCallUnderway = false;
     reclaimCrashReport();
     // The library may have overflowed the stack and caught it itself, which uses the room up.
-    win32::guaranteeStackAfterOverflow(kStackKeptForTheReport);
+    report.windowThreadStack.rearm();
 }
 
 } // namespace crash

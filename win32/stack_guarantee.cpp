@@ -4,7 +4,7 @@
 
 namespace win32 {
 
-bool guaranteeStackAfterOverflow(ULONG bytes) noexcept
+bool StackGuarantee::keep(ULONG bytes) noexcept
 {
     ULONG guaranteed = bytes;
     if (!SetThreadStackGuarantee(&guaranteed)) {
@@ -22,31 +22,40 @@ bool guaranteeStackAfterOverflow(ULONG bytes) noexcept
         return false;
     }
     // Below the guaranteed part lies the stack's last page, which no thread may touch.
-    char* const guaranteedPartBegins = static_cast<char*>(stack.AllocationBase) + system.dwPageSize + guaranteed;
-    if (guaranteedPartBegins + system.dwPageSize > const_cast<const char*>(&here)) {
+    char* const guardPage = static_cast<char*>(stack.AllocationBase) + system.dwPageSize + guaranteed;
+    if (guardPage + system.dwPageSize > const_cast<const char*>(&here)) {
         return false;
     }
+    guardPage_ = guardPage;
+    pageSize_ = system.dwPageSize;
+    rearm();
     MEMORY_BASIC_INFORMATION page{};
-    if (VirtualQuery(guaranteedPartBegins, &page, sizeof page) == 0) {
-        return false;
+    return VirtualQuery(guardPage_, &page, sizeof page) != 0 &&
+           (page.State != MEM_COMMIT || (page.Protect & PAGE_GUARD) != 0);
+}
+
+void StackGuarantee::rearm() const noexcept
+{
+    MEMORY_BASIC_INFORMATION page{};
+    if (guardPage_ == nullptr || VirtualQuery(guardPage_, &page, sizeof page) == 0) {
+        return;
     }
     // Reserved, as Windows leaves a stack that it grows page by page: the system raises the
     // overflow itself where the guarantee begins.
     if (page.State != MEM_COMMIT) {
-        return true;
+        return;
     }
     // Committed: when the thread was made, or by an overflow that the thread survived.
     DWORD previous = 0;
     if ((page.Protect & PAGE_GUARD) == 0 &&
-        !VirtualProtect(guaranteedPartBegins, system.dwPageSize, page.Protect | PAGE_GUARD, &previous)) {
-        return false;
+        !VirtualProtect(guardPage_, pageSize_, page.Protect | PAGE_GUARD, &previous)) {
+        return;
     }
     // Code that takes a frame of more than a page in one step touches only the pages below the
     // stack's recorded limit, as Visual C++'s __chkstk does: below a limit that lay under the guard
     // page, such a frame would step over it unseen. The limit is where the guard page ends, as
     // where the system grew the stack to it.
-    currentThreadBlock().StackLimit = guaranteedPartBegins + system.dwPageSize;
-    return true;
+    currentThreadBlock().StackLimit = guardPage_ + pageSize_;
 }
 
 } // namespace win32

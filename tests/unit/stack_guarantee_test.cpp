@@ -1,8 +1,8 @@
-// A thread that overflows its stack after guaranteeStackAfterOverflow has the guaranteed part left
+// A thread that overflows its stack after StackGuarantee::keep has the guaranteed part left
 // when the first handler runs: whether the system grows the stack page by page (Windows) or it is
 // committed whole (Wine, and Windows where the thread was made with a commit size), whether the
 // code takes its frames a little at a time or in steps of more than a page, and again after an
-// overflow that the thread caught itself.
+// overflow that the thread caught itself and StackGuarantee::rearm.
 
 #include "tests/libraries/visual_cpp_frames.h"
 #include "win32/stack_guarantee.h"
@@ -109,10 +109,11 @@ DWORD WINAPI guaranteeThenOverflow(void* parameter)
 {
     const auto& stackCase = *static_cast<const StackCase*>(parameter);
     overflow.thread = GetCurrentThreadId();
-    overflow.guaranteed = win32::guaranteeStackAfterOverflow(kGuaranteed);
+    win32::StackGuarantee guarantee;
+    overflow.guaranteed = guarantee.keep(kGuaranteed);
     if (stackCase.caughtOnceBefore) {
         overflowAndCatchIt(stackCase.frameBytes);
-        overflow.guaranteed = overflow.guaranteed && win32::guaranteeStackAfterOverflow(kGuaranteed);
+        guarantee.rearm();
     }
     return overflowAsTold(stackCase.frameBytes);
 }
