@@ -62,20 +62,36 @@ export DISPLAY=":$(cat "$entry/display")"
 # program instead, they would inherit ctest's output pipe and hold it open after the entry ends.
 # The desktop turns the paths that the X display drops on it into Windows ones in its own locale,
 # so it starts in a UTF-8 one, as a user's desktop does.
-# The program starts only once the desktop's window is on the display: a program that starts while
-# the desktop is still being made can create its windows in a parent that is not there yet (X's
+# The program starts once the desktop's window is on the display: a program that starts while the
+# desktop is still being made can create its windows in a parent that is not there yet (X's
 # BadWindow, which ends it before its first window opens).
-LANG=en_US.UTF-8 LC_ALL= wine explorer /desktop=Default,$desktop_size </dev/null >/dev/null 2>&1 &
-wine cmd /c exit </dev/null >/dev/null 2>&1
+start_desktop() {
+  LANG=en_US.UTF-8 LC_ALL= wine explorer /desktop=Default,$desktop_size </dev/null >/dev/null 2>&1 &
+}
 desktop_open() { # read whole: under pipefail, grep -q's early end could fail the pipe
   xwininfo -root -children 2>/dev/null | grep " $desktop_size+0+0 " >/dev/null
 }
-for _ in $(seq 600); do
-  ! desktop_open || break
-  sleep 0.05
-done
-desktop_open ||
-  { echo "wine-entry: the virtual desktop did not open within 30 seconds" >&2; exit 1; }
+wait_for_desktop() { # tenths of a second
+  local _
+  for _ in $(seq "$1"); do
+    ! desktop_open || return 0
+    sleep 0.1
+  done
+  return 1
+}
+start_desktop
+wine cmd /c exit </dev/null >/dev/null 2>&1
+# Once, with eight entries starting at once, the desktop had not come after half a minute: it is
+# started again then (a second one for a desktop that is there already ends at once). Not an end
+# if it still does not come: the program may find the desktop itself, as it did before this wait.
+if ! wait_for_desktop 200; then
+  echo "wine-entry: the virtual desktop's window was not on the display within 20 seconds; starting it again" >&2
+  start_desktop
+  wait_for_desktop 400 || {
+    echo "wine-entry: the virtual desktop's window is still not on the display; starting the program all the same. The display holds:" >&2
+    xwininfo -root -children 2>&1 | sed 's/^/  /' >&2 || true
+  }
+fi
 
 # Wine 10 now and then leaves its launcher (start.exe) waiting for ever before it creates the
 # program's process: seen once in some 900 entries, with the entry's desktop and services up. A
