@@ -94,7 +94,6 @@ zelk_app_field() {
 zelk_build_tools=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686
   binutils-mingw-w64-x86-64 mingw-w64-i686-dev mingw-w64-x86-64-dev cmake ninja-build wixl msitools python3
   zlib1g:amd64 osslsigncode)
-zelk_signing_tools=(osslsigncode)
 zelk_owning_package() { # file: the package that holds it, without its architecture
   dpkg -S "$1" 2>/dev/null | sed -n '1s/:.*//p'
 }
