@@ -67,6 +67,7 @@ export DISPLAY=":$(cat "$entry/display")"
 # BadWindow, which ends it before its first window opens).
 start_desktop() {
   LANG=en_US.UTF-8 LC_ALL= wine explorer /desktop=Default,$desktop_size </dev/null >/dev/null 2>&1 &
+  wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 desktop_open() { # read whole: under pipefail, grep -q's early end could fail the pipe
   xwininfo -root -children 2>/dev/null | grep " $desktop_size+0+0 " >/dev/null
@@ -79,19 +80,18 @@ wait_for_desktop() { # tenths of a second
   done
   return 1
 }
-start_desktop
-wine cmd /c exit </dev/null >/dev/null 2>&1
-# Once, with eight entries starting at once, the desktop had not come after half a minute: it is
-# started again then (a second one for a desktop that is there already ends at once). Not an end
-# if it still does not come: the program may find the desktop itself, as it did before this wait.
-if ! wait_for_desktop 200; then
-  echo "wine-entry: the virtual desktop's window was not on the display within 20 seconds; starting it again" >&2
+# Twice, of some 250 entries on a loaded machine, the desktop never came: the display stayed empty
+# for a minute, a second desktop started beside it did not help, and no window of the program's
+# opened either. Nothing of the program's has run yet then, so Wine is ended and started anew. Not
+# an end if it never comes: the program then starts as it did before this wait.
+for start in 1 2 3; do
   start_desktop
-  wait_for_desktop 400 || {
-    echo "wine-entry: the virtual desktop's window is still not on the display; starting the program all the same. The display holds:" >&2
-    xwininfo -root -children 2>&1 | sed 's/^/  /' >&2 || true
-  }
-fi
+  wait_for_desktop 300 && break
+  echo "wine-entry: the virtual desktop's window was not on the display within 30 seconds (start $start of 3); the display holds:" >&2
+  xwininfo -root -children 2>&1 | sed 's/^/  /' >&2 || true
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+done
 
 # Wine 10 now and then leaves its launcher (start.exe) waiting for ever before it creates the
 # program's process: seen once in some 900 entries, with the entry's desktop and services up. A
