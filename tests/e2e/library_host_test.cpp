@@ -135,6 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                    L"It happened in zelk-upload.exe at offset 0x00000000."}}),
     [](const auto& test) { return test.param.name; });
 
+// A stack overflow in the library, reported as the library's.
+CrashCase stackOverflowCase(std::string name, std::wstring howTheLibraryFails)
+{
+    return CrashCase{std::move(name), std::move(howTheLibraryFails), EXCEPTION_STACK_OVERFLOW,
+                     {kLibraryFailed, codeText(EXCEPTION_STACK_OVERFLOW) + L"a stack overflow",
+                      L"It happened in zelk.DLL at offset 0x", kCheckYourAccount}};
+}
+
 // The handlers get what is left of the stack when it runs out, and where in its last pages that
 // happens depends on how deep the press already was: a system that keeps too little back fails
 // at some of these and not at others.
@@ -142,11 +150,8 @@ std::vector<CrashCase> stackOverflowsAcrossAPage()
 {
     std::vector<CrashCase> cases;
     for (unsigned taken = 0; taken < 4096; taken += 512) {
-        cases.push_back(CrashCase{"After" + std::to_string(taken) + "Bytes",
-                                  std::wstring(kCrashByStackOverflow) + L" " + std::to_wstring(taken),
-                                  EXCEPTION_STACK_OVERFLOW,
-                                  {kLibraryFailed, codeText(EXCEPTION_STACK_OVERFLOW) + L"a stack overflow",
-                                   L"It happened in zelk.DLL at offset 0x", kCheckYourAccount}});
+        cases.push_back(stackOverflowCase("After" + std::to_string(taken) + "Bytes",
+                                          std::wstring(kCrashByStackOverflow) + L" " + std::to_wstring(taken)));
     }
     return cases;
 }
@@ -156,15 +161,10 @@ INSTANTIATE_TEST_SUITE_P(StackOverflows, CrashReportTest, ::testing::ValuesIn(st
 
 // Frames of more than a page, each taken in one step, whose pages are touched only below the
 // thread's recorded stack limit, as Visual C++'s code touches them.
-INSTANTIATE_TEST_SUITE_P(
-    StackOverflowsInLargeFrames, CrashReportTest,
-    ::testing::Values(CrashCase{"Of8KB", std::wstring(kCrashByLargeFrames) + L" 8192", EXCEPTION_STACK_OVERFLOW,
-                                {kLibraryFailed, codeText(EXCEPTION_STACK_OVERFLOW) + L"a stack overflow",
-                                 L"It happened in zelk.DLL at offset 0x", kCheckYourAccount}},
-                      CrashCase{"Of64KB", std::wstring(kCrashByLargeFrames) + L" 65536", EXCEPTION_STACK_OVERFLOW,
-                                {kLibraryFailed, codeText(EXCEPTION_STACK_OVERFLOW) + L"a stack overflow",
-                                 L"It happened in zelk.DLL at offset 0x", kCheckYourAccount}}),
-    [](const auto& test) { return test.param.name; });
+INSTANTIATE_TEST_SUITE_P(StackOverflowsInLargeFrames, CrashReportTest,
+                         ::testing::Values(stackOverflowCase("Of8KB", std::wstring(kCrashByLargeFrames) + L" 8192"),
+                                           stackOverflowCase("Of64KB", std::wstring(kCrashByLargeFrames) + L" 65536")),
+                         [](const auto& test) { return test.param.name; });
 
 // The first overflow uses up the room that the stack keeps for the report; the library catches
 // it itself and replies. The second, at the next press, must still be reported.
