@@ -12,26 +12,30 @@ export WINEARCH=win64
 # Debian's Wine does not find its own fonts: without Marlett the title bar's buttons show as
 # letters, and without Tahoma the message font falls back to a wider one. In the prefix's font
 # folder it finds them. Tahoma holds the Latin and Cyrillic of every language of the messages but
-# Japanese, which Wine draws in "MS UI Gothic", as Japanese Windows does: Debian's IPAGothic takes
-# its place, as Windows' own font would. Done for a prefix made before this too.
+# Japanese, which Wine draws in "MS UI Gothic", as Japanese Windows does, and Ume P Gothic takes its
+# place, as Windows' own font would: at the message font's 11 and 12 pixels it draws every stroke,
+# where IPAGothic's and BIZ UDPGothic's own hinting makes the underscore thinner than a pixel, and
+# Wine then draws nothing of it. Done for a prefix made before this too; the marker holds the
+# replacement that the prefix was given.
 zelk_wine_fonts() {
   local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
+  local replacement='"MS UI Gothic"="Ume P Gothic"'
   mkdir -p "$fonts"
   for font in /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
-    /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf; do
+    /usr/share/fonts/truetype/horai-umefont/ume-pgo4.ttf; do
     [ -f "$fonts/$(basename "$font")" ] || cp "$font" "$fonts/"
   done
-  if [ ! -f "$WINEPREFIX/.zelk-font-replacements" ]; then
+  if [ "$(cat "$WINEPREFIX/.zelk-font-replacements" 2>/dev/null)" != "$replacement" ]; then
     local reg="$WINEPREFIX/zelk-fonts.reg"
-    cat >"$reg" <<'REG'
+    cat >"$reg" <<REG
 Windows Registry Editor Version 5.00
 
-[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
-"MS UI Gothic"="IPAGothic"
+[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
+$replacement
 REG
     # No wineserver -w: a server that a shell of the user's keeps running would never end.
     wine regedit /S "$reg" </dev/null >/dev/null 2>&1
-    touch "$WINEPREFIX/.zelk-font-replacements"
+    echo "$replacement" >"$WINEPREFIX/.zelk-font-replacements"
   fi
 }
 

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cwctype>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace zelk_test {
@@ -54,53 +57,163 @@ void deleteBitmap(HBITMAP bitmap) noexcept
 }
 using UniqueBitmap = win32::UniqueHandle<HBITMAP, deleteBitmap>;
 
-// The characters of the text that are drawn as no character at all. The window and every message
-// box of the program draw in the system's message font, which the test's process, in the same
-// locale, gets as the program does. A character that the font lacks, Windows and Wine draw from a
-// font that the system links to it (Wine 10 keeps Tahoma as the message font in Japanese), so
-// such a character is drawn here as the program's text is drawn, and compared with a
-// noncharacter, which no font has.
+void deleteDc(HDC dc) noexcept
+{
+    DeleteDC(dc);
+}
+using UniqueDc = win32::UniqueHandle<HDC, deleteDc>;
+
+// The system's message font, drawing one character at a time on a canvas of the test's own. The
+// window and every message box of the program draw in that font, which the test's process, in
+// the same locale, gets as the program does. A character is drawn with the top of its line a line
+// below the canvas's top, so that ink above or below the line shows.
+class MessageFontCanvas {
+public:
+    MessageFontCanvas()
+    {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+            ADD_FAILURE() << "no message font";
+            return;
+        }
+        font_.reset(CreateFontIndirectW(&metrics.lfMessageFont));
+        fontBefore_ = SelectObject(dc_.get(), font_.get());
+        TEXTMETRICW line{};
+        GetTextMetricsW(dc_.get(), &line);
+        lineHeight_ = line.tmHeight;
+        width_ = 3 * line.tmMaxCharWidth;
+        height_ = 3 * lineHeight_;
+        BITMAPINFO format{};
+        format.bmiHeader = {sizeof format.bmiHeader, width_, -height_, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        canvas_.reset(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits_, nullptr, 0));
+        canvasBefore_ = SelectObject(dc_.get(), canvas_.get());
+    }
+
+    MessageFontCanvas(const MessageFontCanvas&) = delete;
+    MessageFontCanvas& operator=(const MessageFontCanvas&) = delete;
+
+    ~MessageFontCanvas()
+    {
+        SelectObject(dc_.get(), canvasBefore_);
+        SelectObject(dc_.get(), fontBefore_);
+    }
+
+    [[nodiscard]] bool ready() const { return bits_ != nullptr; }
+
+    // Whether the font itself has a glyph for each character of the text: Windows and Wine draw
+    // one that it lacks from a font that the system links to it (Wine 10 keeps Tahoma as the
+    // message font in Japanese), or as an empty box.
+    [[nodiscard]] std::vector<bool> hasGlyphs(const std::wstring& text) const
+    {
+        std::vector<WORD> glyphs(text.size());
+        GetGlyphIndicesW(dc_.get(), text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                         GGI_MARK_NONEXISTING_GLYPHS);
+        std::vector<bool> has;
+        for (const WORD glyph : glyphs) {
+            has.push_back(glyph != 0xFFFF);
+        }
+        return has;
+    }
+
+    // The canvas's pixels with the character drawn on it.
+    std::vector<std::uint32_t> drawn(wchar_t character)
+    {
+        PatBlt(dc_.get(), 0, 0, width_, height_, WHITENESS);
+        TextOutW(dc_.get(), width_ / 3, lineHeight_, &character, 1);
+        GdiFlush();
+        const auto* pixels = static_cast<const std::uint32_t*>(bits_);
+        return std::vector<std::uint32_t>(pixels, pixels + static_cast<std::size_t>(width_) * height_);
+    }
+
+    struct Rows {
+        int first;
+        int last;
+    };
+    // The rows of the character's ink, counted from the top of its line; none if it has no ink.
+    std::optional<Rows> inkRows(wchar_t character)
+    {
+        const std::vector<std::uint32_t> pixels = drawn(character);
+        std::optional<Rows> rows;
+        for (int row = 0; row < height_; ++row) {
+            const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(row) * width_;
+            if (std::any_of(begin, begin + width_, [](std::uint32_t pixel) { return (pixel & 0xFFFFFF) != 0xFFFFFF; })) {
+                rows = Rows{rows ? rows->first : row - lineHeight_, row - lineHeight_};
+            }
+        }
+        return rows;
+    }
+
+    [[nodiscard]] int lineHeight() const { return lineHeight_; }
+
+private:
+    UniqueDc dc_{CreateCompatibleDC(nullptr)};
+    win32::UniqueFont font_;
+    UniqueBitmap canvas_;
+    void* bits_ = nullptr;
+    HGDIOBJ fontBefore_ = nullptr;
+    HGDIOBJ canvasBefore_ = nullptr;
+    int lineHeight_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// Whether the character is one that draws no ink.
+bool isBlank(wchar_t character)
+{
+    return character <= L' ' || iswspace(character);
+}
+
+// The characters of the text that are drawn as no character at all. A character that the font
+// lacks is drawn here as the program's text is drawn, and compared with a noncharacter, which no
+// font has.
 std::wstring charactersWithoutGlyphs(const std::wstring& text)
 {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof metrics;
-    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-        ADD_FAILURE() << "no message font";
+    MessageFontCanvas canvas;
+    if (!canvas.ready()) {
         return text;
     }
-    const win32::UniqueFont font(CreateFontIndirectW(&metrics.lfMessageFont));
-    constexpr int kSide = 64;
-    BITMAPINFO format{};
-    format.bmiHeader = {sizeof format.bmiHeader, kSide, -kSide, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    const UniqueBitmap canvas(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits, nullptr, 0));
-    const HDC dc = CreateCompatibleDC(nullptr);
-    const HGDIOBJ fontBefore = SelectObject(dc, font.get());
-    const HGDIOBJ canvasBefore = SelectObject(dc, canvas.get());
-    const auto drawn = [&](wchar_t character) {
-        PatBlt(dc, 0, 0, kSide, kSide, WHITENESS);
-        TextOutW(dc, 8, 8, &character, 1);
-        GdiFlush();
-        const auto* pixels = static_cast<const std::uint32_t*>(bits);
-        return std::vector<std::uint32_t>(pixels, pixels + kSide * kSide);
-    };
-    const std::vector<std::uint32_t> noCharacter = drawn(L'\xFDD0');
-    std::vector<WORD> glyphs(text.size());
-    GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+    const std::vector<std::uint32_t> noCharacter = canvas.drawn(L'\xFDD0');
+    const std::vector<bool> hasGlyph = canvas.hasGlyphs(text);
     std::wstring missing;
     for (std::size_t index = 0; index < text.size(); ++index) {
         const wchar_t character = text[index];
-        if (glyphs[index] == 0xFFFF && character > L' ' && !iswspace(character) && drawn(character) == noCharacter) {
+        if (!hasGlyph[index] && !isBlank(character) && canvas.drawn(character) == noCharacter) {
             missing.push_back(character);
         }
     }
-    SelectObject(dc, canvasBefore);
-    SelectObject(dc, fontBefore);
-    DeleteDC(dc);
     return missing;
 }
 
-// Every text that the box shows, its buttons' included, drawn in real glyphs.
+// The characters of the text that are drawn cut, each with the rows of its ink counted from its
+// line's top: a box clips its text at its line's top and bottom, so ink beyond them is lost, and a
+// character without ink, such as a stroke that a font's hinting makes thinner than a pixel, shows
+// as a space.
+std::string charactersDrawnCut(const std::wstring& text)
+{
+    MessageFontCanvas canvas;
+    if (!canvas.ready()) {
+        return "no canvas";
+    }
+    std::wstring seen;
+    std::string cut;
+    for (const wchar_t character : text) {
+        if (isBlank(character) || seen.find(character) != std::wstring::npos) {
+            continue;
+        }
+        seen.push_back(character);
+        const std::optional<MessageFontCanvas::Rows> ink = canvas.inkRows(character);
+        if (!ink) {
+            cut += utf8FromWide(std::wstring(1, character)) + " (no ink) ";
+        } else if (ink->first < 0 || ink->last >= canvas.lineHeight()) {
+            cut += utf8FromWide(std::wstring(1, character)) + " (rows " + std::to_string(ink->first) + " to " +
+                   std::to_string(ink->last) + " of 0 to " + std::to_string(canvas.lineHeight() - 1) + ") ";
+        }
+    }
+    return cut;
+}
+
+// Every text that the box shows, its buttons' included, drawn whole in real glyphs.
 void expectDrawn(const MessageBoxView& box)
 {
     std::wstring texts = box.caption + box.text;
@@ -108,6 +221,7 @@ void expectDrawn(const MessageBoxView& box)
         texts += windowText(GetDlgItem(box.window, id));
     }
     EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(texts)), "") << "drawn as empty boxes in the message font";
+    EXPECT_EQ(charactersDrawnCut(texts), "") << "drawn cut in the message font";
 }
 
 // Whether the text is the pattern, each kAnything in it standing for one or more characters.
@@ -209,16 +323,18 @@ TEST_F(LanguageTest, ACrashReportIsInTheUsersLanguage)
 }
 
 // Form1's own texts, which are the same in every language, and every message of the language's
-// table, each of which some message box shows.
-TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnInRealGlyphs)
+// table, each of which some message box shows: in real glyphs, and whole.
+TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnWholeInRealGlyphs)
 {
     const UploadProgram program;
     std::wstring texts;
     for (const app::ControlDefinition& control : app::kForm1Controls) {
         texts += program.text(control.id);
     }
+    texts += static_cast<wchar_t>(SendMessageW(program.control(app::ControlId::txtPassword), EM_GETPASSWORDCHAR, 0, 0));
     texts += windowText(program.form());
     EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(texts)), "") << "Form1's texts";
+    EXPECT_EQ(charactersDrawnCut(texts), "") << "Form1's texts";
     const HMODULE image = LoadLibraryExW((buildOutputFolder() / L"zelk-upload.exe").c_str(), nullptr,
                                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(image, nullptr);
@@ -228,6 +344,7 @@ TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnInRealGlyphs)
     ASSERT_NE(messages, tables.end()) << "the program has no table for this language";
     for (const auto& [id, message] : messages->second) {
         EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(message)), "") << "message " << id;
+        EXPECT_EQ(charactersDrawnCut(message), "") << "message " << id;
     }
 }
 
