@@ -10,12 +10,15 @@
 #include "win32/unique_handle.h"
 
 #include <gtest/gtest.h>
+#include <usp10.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cwctype>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelk_test {
@@ -63,10 +66,63 @@ void deleteDc(HDC dc) noexcept
 }
 using UniqueDc = win32::UniqueHandle<HDC, deleteDc>;
 
-// The system's message font, drawing one character at a time on a canvas of the test's own. The
-// window and every message box of the program draw in that font, which the test's process, in
-// the same locale, gets as the program does. A character is drawn with the top of its line a line
-// below the canvas's top, so that ink above or below the line shows.
+// The rows of a drawing that hold ink: those with a pixel of another colour than the background.
+struct Rows {
+    int first;
+    int last;
+};
+std::optional<Rows> inkRowsOf(const std::vector<std::uint32_t>& pixels, int width, std::uint32_t background)
+{
+    std::optional<Rows> rows;
+    for (int row = 0; static_cast<std::size_t>((row + 1) * width) <= pixels.size(); ++row) {
+        const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(row) * width;
+        if (std::any_of(begin, begin + width,
+                        [&](std::uint32_t pixel) { return (pixel & 0xFFFFFF) != (background & 0xFFFFFF); })) {
+            rows = Rows{rows ? rows->first : row, row};
+        }
+    }
+    return rows;
+}
+
+// A 32-bit top-down bitmap of its own, selected into a memory DC.
+class Canvas {
+public:
+    Canvas(int width, int height) : width_(width), height_(height)
+    {
+        BITMAPINFO format{};
+        format.bmiHeader = {sizeof format.bmiHeader, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        bitmap_.reset(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits_, nullptr, 0));
+        bitmapBefore_ = SelectObject(dc_.get(), bitmap_.get());
+    }
+
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    ~Canvas() { SelectObject(dc_.get(), bitmapBefore_); }
+
+    [[nodiscard]] bool ready() const { return bits_ != nullptr; }
+    [[nodiscard]] HDC dc() const { return dc_.get(); }
+
+    [[nodiscard]] std::vector<std::uint32_t> pixels() const
+    {
+        GdiFlush();
+        const auto* first = static_cast<const std::uint32_t*>(bits_);
+        return std::vector<std::uint32_t>(first, first + static_cast<std::size_t>(width_) * height_);
+    }
+
+private:
+    UniqueDc dc_{CreateCompatibleDC(nullptr)};
+    UniqueBitmap bitmap_;
+    void* bits_ = nullptr;
+    HGDIOBJ bitmapBefore_ = nullptr;
+    int width_;
+    int height_;
+};
+
+// The system's message font, drawing a text on a canvas of the test's own. The window and every
+// message box of the program draw in that font, which the test's process, in the same locale,
+// gets as the program does. A text is drawn with the top of its line a line below the canvas's
+// top, so that ink above or below the line shows.
 class MessageFontCanvas {
 public:
     MessageFontCanvas()
@@ -78,28 +134,19 @@ public:
             return;
         }
         font_.reset(CreateFontIndirectW(&metrics.lfMessageFont));
-        fontBefore_ = SelectObject(dc_.get(), font_.get());
+        fontBefore_ = SelectObject(canvas_.dc(), font_.get());
         TEXTMETRICW line{};
-        GetTextMetricsW(dc_.get(), &line);
+        GetTextMetricsW(canvas_.dc(), &line);
         lineHeight_ = line.tmHeight;
-        width_ = 3 * line.tmMaxCharWidth;
-        height_ = 3 * lineHeight_;
-        BITMAPINFO format{};
-        format.bmiHeader = {sizeof format.bmiHeader, width_, -height_, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        canvas_.reset(CreateDIBSection(nullptr, &format, DIB_RGB_COLORS, &bits_, nullptr, 0));
-        canvasBefore_ = SelectObject(dc_.get(), canvas_.get());
+        margin_ = line.tmMaxCharWidth;
     }
 
     MessageFontCanvas(const MessageFontCanvas&) = delete;
     MessageFontCanvas& operator=(const MessageFontCanvas&) = delete;
 
-    ~MessageFontCanvas()
-    {
-        SelectObject(dc_.get(), canvasBefore_);
-        SelectObject(dc_.get(), fontBefore_);
-    }
+    ~MessageFontCanvas() { SelectObject(canvas_.dc(), fontBefore_); }
 
-    [[nodiscard]] bool ready() const { return bits_ != nullptr; }
+    [[nodiscard]] bool ready() const { return font_ && canvas_.ready() && 3 * lineHeight_ <= kHeight; }
 
     // Whether the font itself has a glyph for each character of the text: Windows and Wine draw
     // one that it lacks from a font that the system links to it (Wine 10 keeps Tahoma as the
@@ -107,7 +154,7 @@ public:
     [[nodiscard]] std::vector<bool> hasGlyphs(const std::wstring& text) const
     {
         std::vector<WORD> glyphs(text.size());
-        GetGlyphIndicesW(dc_.get(), text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+        GetGlyphIndicesW(canvas_.dc(), text.c_str(), static_cast<int>(text.size()), glyphs.data(),
                          GGI_MARK_NONEXISTING_GLYPHS);
         std::vector<bool> has;
         for (const WORD glyph : glyphs) {
@@ -116,47 +163,105 @@ public:
         return has;
     }
 
-    // The canvas's pixels with the character drawn on it.
-    std::vector<std::uint32_t> drawn(wchar_t character)
+    // How a control draws its text: a label as DrawTextW does, with the fonts that the system
+    // links to the message font for what it lacks, and a box through Uniscribe, with the fonts
+    // that Uniscribe falls back to: under Wine 10 a box's Japanese letters are a row taller.
+    enum class Drawing { AsALabel, AsABox };
+
+    // The canvas's pixels with the text drawn on it.
+    std::vector<std::uint32_t> drawn(const std::wstring& text, Drawing drawing = Drawing::AsALabel)
     {
-        PatBlt(dc_.get(), 0, 0, width_, height_, WHITENESS);
-        TextOutW(dc_.get(), width_ / 3, lineHeight_, &character, 1);
-        GdiFlush();
-        const auto* pixels = static_cast<const std::uint32_t*>(bits_);
-        return std::vector<std::uint32_t>(pixels, pixels + static_cast<std::size_t>(width_) * height_);
+        PatBlt(canvas_.dc(), 0, 0, kWidth, kHeight, WHITENESS);
+        const int length = static_cast<int>(text.size());
+        SCRIPT_STRING_ANALYSIS analysis = nullptr;
+        if (drawing == Drawing::AsALabel) {
+            TextOutW(canvas_.dc(), margin_, lineHeight_, text.c_str(), length);
+        } else if (SUCCEEDED(ScriptStringAnalyse(canvas_.dc(), text.c_str(), length, length * 3 / 2 + 16, -1,
+                                                 SSA_GLYPHS | SSA_FALLBACK | SSA_LINK, 0, nullptr, nullptr, nullptr,
+                                                 nullptr, nullptr, &analysis))) {
+            ScriptStringOut(analysis, margin_, lineHeight_, 0, nullptr, 0, 0, FALSE);
+            ScriptStringFree(&analysis);
+        } else {
+            ADD_FAILURE() << "Uniscribe cannot lay the text out";
+        }
+        return canvas_.pixels();
     }
 
-    struct Rows {
-        int first;
-        int last;
-    };
-    // The rows of the character's ink, counted from the top of its line; none if it has no ink.
-    std::optional<Rows> inkRows(wchar_t character)
+    // The rows of the text's ink, counted from the top of its line; none if it has no ink.
+    std::optional<Rows> inkRows(const std::wstring& text, Drawing drawing = Drawing::AsALabel)
     {
-        const std::vector<std::uint32_t> pixels = drawn(character);
-        std::optional<Rows> rows;
-        for (int row = 0; row < height_; ++row) {
-            const auto begin = pixels.begin() + static_cast<std::ptrdiff_t>(row) * width_;
-            if (std::any_of(begin, begin + width_, [](std::uint32_t pixel) { return (pixel & 0xFFFFFF) != 0xFFFFFF; })) {
-                rows = Rows{rows ? rows->first : row - lineHeight_, row - lineHeight_};
-            }
+        std::optional<Rows> rows = inkRowsOf(drawn(text, drawing), kWidth, 0xFFFFFF);
+        if (rows) {
+            rows->first -= lineHeight_;
+            rows->last -= lineHeight_;
         }
         return rows;
     }
 
     [[nodiscard]] int lineHeight() const { return lineHeight_; }
 
+    // How wide the text's line is.
+    [[nodiscard]] int width(const std::wstring& text) const
+    {
+        SIZE size{};
+        GetTextExtentPoint32W(canvas_.dc(), text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    }
+
 private:
-    UniqueDc dc_{CreateCompatibleDC(nullptr)};
+    static constexpr int kWidth = 1200;
+    static constexpr int kHeight = 200;
+    Canvas canvas_{kWidth, kHeight};
     win32::UniqueFont font_;
-    UniqueBitmap canvas_;
-    void* bits_ = nullptr;
     HGDIOBJ fontBefore_ = nullptr;
-    HGDIOBJ canvasBefore_ = nullptr;
     int lineHeight_ = 0;
-    int width_ = 0;
-    int height_ = 0;
+    int margin_ = 0;
 };
+
+// The rows of ink that the window's client area shows on the screen in the columns from the first
+// to the last, counted from the area's top: the background is the colour that most of those
+// pixels have. Only the text's own columns, for a neighbour may overlap a box's or a label's edge.
+// Taken once the window has painted and the screen holds still.
+std::optional<Rows> shownInkRows(HWND window, int firstColumn, int lastColumn)
+{
+    UpdateWindow(window);
+    RECT client{};
+    GetClientRect(window, &client);
+    firstColumn = std::max(firstColumn, 0);
+    lastColumn = std::min<int>(lastColumn, client.right - 1);
+    const int width = lastColumn - firstColumn + 1;
+    POINT origin{firstColumn, 0};
+    ClientToScreen(window, &origin);
+    if (width <= 0) {
+        ADD_FAILURE() << "the text's columns are outside the window";
+        return std::nullopt;
+    }
+    const Canvas shot(width, client.bottom);
+    if (!shot.ready()) {
+        ADD_FAILURE() << "no canvas for the screen";
+        return std::nullopt;
+    }
+    const auto take = [&] {
+        const HDC screen = GetDC(nullptr);
+        BitBlt(shot.dc(), 0, 0, width, client.bottom, screen, origin.x, origin.y, SRCCOPY);
+        ReleaseDC(nullptr, screen);
+        return shot.pixels();
+    };
+    std::vector<std::uint32_t> pixels = take();
+    waitUntil([&] {
+        std::vector<std::uint32_t> again = take();
+        const bool still = again == pixels;
+        pixels = std::move(again);
+        return still;
+    });
+    std::map<std::uint32_t, std::size_t> colours;
+    for (const std::uint32_t pixel : pixels) {
+        ++colours[pixel & 0xFFFFFF];
+    }
+    const auto background = std::max_element(
+        colours.begin(), colours.end(), [](const auto& one, const auto& other) { return one.second < other.second; });
+    return background == colours.end() ? std::nullopt : inkRowsOf(pixels, width, background->first);
+}
 
 // Whether the character is one that draws no ink.
 bool isBlank(wchar_t character)
@@ -173,12 +278,12 @@ std::wstring charactersWithoutGlyphs(const std::wstring& text)
     if (!canvas.ready()) {
         return text;
     }
-    const std::vector<std::uint32_t> noCharacter = canvas.drawn(L'\xFDD0');
+    const std::vector<std::uint32_t> noCharacter = canvas.drawn(L"\xFDD0");
     const std::vector<bool> hasGlyph = canvas.hasGlyphs(text);
     std::wstring missing;
     for (std::size_t index = 0; index < text.size(); ++index) {
         const wchar_t character = text[index];
-        if (!hasGlyph[index] && !isBlank(character) && canvas.drawn(character) == noCharacter) {
+        if (!hasGlyph[index] && !isBlank(character) && canvas.drawn(std::wstring(1, character)) == noCharacter) {
             missing.push_back(character);
         }
     }
@@ -202,7 +307,7 @@ std::string charactersDrawnCut(const std::wstring& text)
             continue;
         }
         seen.push_back(character);
-        const std::optional<MessageFontCanvas::Rows> ink = canvas.inkRows(character);
+        const std::optional<Rows> ink = canvas.inkRows(std::wstring(1, character));
         if (!ink) {
             cut += utf8FromWide(std::wstring(1, character)) + " (no ink) ";
         } else if (ink->first < 0 || ink->last >= canvas.lineHeight()) {
@@ -346,6 +451,51 @@ TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnWholeInRealGlyphs)
         EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(message)), "") << "message " << id;
         EXPECT_EQ(charactersDrawnCut(message), "") << "message " << id;
     }
+}
+
+// Each box and label shows its line whole: its text's ink on the screen takes as many rows as the
+// same text drawn in the message font without a box around it. The call sign box shows too a line
+// of the log's own sample and of the language's letters, which a user may type into any box. The
+// log box is left out for its caret, and the button for its frame, which are ink too.
+TEST_F(LanguageTest, EachBoxAndLabelShowsItsLineWhole)
+{
+    const UploadProgram program;
+    MessageFontCanvas canvas;
+    ASSERT_TRUE(canvas.ready());
+    const auto rowsOf = [](const std::optional<Rows>& rows) { return rows ? rows->last - rows->first + 1 : 0; };
+    const auto expectShownWhole = [&](app::ControlId id, app::ControlKind kind, const std::wstring& text) {
+        SCOPED_TRACE(utf8FromWide(text));
+        const bool label = kind == app::ControlKind::Label;
+        const int drawn = rowsOf(canvas.inkRows(
+            text, label ? MessageFontCanvas::Drawing::AsALabel : MessageFontCanvas::Drawing::AsABox));
+        ASSERT_GT(drawn, 0) << "the text has no ink";
+        // A label draws from its left edge, a box from its left margin; a column more on either
+        // side for a glyph's ink beyond its advance.
+        const HWND control = program.control(id);
+        const int left = label ? 0 : LOWORD(SendMessageW(control, EM_GETMARGINS, 0, 0));
+        EXPECT_EQ(rowsOf(shownInkRows(control, left - 1, left + canvas.width(text))), drawn)
+            << "rows of ink on the screen";
+    };
+    for (const app::ControlDefinition& control : app::kForm1Controls) {
+        if (control.id == app::ControlId::txtADIF || control.kind == app::ControlKind::PushButton) {
+            continue;
+        }
+        std::wstring text = program.text(control.id);
+        if (control.kind == app::ControlKind::PasswordBox) {
+            const auto mask = static_cast<wchar_t>(SendMessageW(program.control(control.id), EM_GETPASSWORDCHAR, 0, 0));
+            text.assign(text.size(), mask);
+        }
+        expectShownWhole(control.id, control.kind, text);
+    }
+    const std::wstring sampleTag(app::kSampleAdif, std::wstring_view(app::kSampleAdif).find(L'>') + 1);
+    std::wstring letters;
+    for (const wchar_t character : text(IDS_TEXTS_KEPT)) {
+        if (!isBlank(character) && letters.size() < 3) {
+            letters.push_back(character);
+        }
+    }
+    program.setText(app::ControlId::txtCallsign, sampleTag + letters);
+    expectShownWhole(app::ControlId::txtCallsign, app::ControlKind::TextBox, sampleTag + letters);
 }
 
 // The wildcard itself, so that a test above cannot pass on a pattern that matches anything.
