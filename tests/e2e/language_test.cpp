@@ -221,7 +221,6 @@ private:
 // The rows of ink that the window's client area shows on the screen in the columns from the first
 // to the last, counted from the area's top: the background is the colour that most of those
 // pixels have. Only the text's own columns, for a neighbour may overlap a box's or a label's edge.
-// Taken once the window has painted and the screen holds still.
 std::optional<Rows> shownInkRows(HWND window, int firstColumn, int lastColumn)
 {
     UpdateWindow(window);
@@ -241,19 +240,10 @@ std::optional<Rows> shownInkRows(HWND window, int firstColumn, int lastColumn)
         ADD_FAILURE() << "no canvas for the screen";
         return std::nullopt;
     }
-    const auto take = [&] {
-        const HDC screen = GetDC(nullptr);
-        BitBlt(shot.dc(), 0, 0, width, client.bottom, screen, origin.x, origin.y, SRCCOPY);
-        ReleaseDC(nullptr, screen);
-        return shot.pixels();
-    };
-    std::vector<std::uint32_t> pixels = take();
-    waitUntil([&] {
-        std::vector<std::uint32_t> again = take();
-        const bool still = again == pixels;
-        pixels = std::move(again);
-        return still;
-    });
+    const HDC screen = GetDC(nullptr);
+    BitBlt(shot.dc(), 0, 0, width, client.bottom, screen, origin.x, origin.y, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+    const std::vector<std::uint32_t> pixels = shot.pixels();
     std::map<std::uint32_t, std::size_t> colours;
     for (const std::uint32_t pixel : pixels) {
         ++colours[pixel & 0xFFFFFF];
@@ -473,8 +463,16 @@ TEST_F(LanguageTest, EachBoxAndLabelShowsItsLineWhole)
         // side for a glyph's ink beyond its advance.
         const HWND control = program.control(id);
         const int left = label ? 0 : LOWORD(SendMessageW(control, EM_GETMARGINS, 0, 0));
-        EXPECT_EQ(rowsOf(shownInkRows(control, left - 1, left + canvas.width(text))), drawn)
-            << "rows of ink on the screen";
+        // The screen shows what a box has drawn once Wine has passed it on, which takes a while
+        // after the box has painted: a box that cuts its line never shows its rows.
+        int shown = 0;
+        waitUntil(
+            [&] {
+                shown = rowsOf(shownInkRows(control, left - 1, left + canvas.width(text)));
+                return shown == drawn;
+            },
+            std::chrono::seconds(5));
+        EXPECT_EQ(shown, drawn) << "rows of ink on the screen";
     };
     for (const app::ControlDefinition& control : app::kForm1Controls) {
         if (control.id == app::ControlId::txtADIF || control.kind == app::ControlKind::PushButton) {
