@@ -417,6 +417,17 @@ TEST_F(LanguageTest, ACrashReportIsInTheUsersLanguage)
     EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
+// The text as the control shows it: a password box shows its mask for each character.
+std::wstring shownText(const UploadProgram& program, const app::ControlDefinition& control)
+{
+    std::wstring text = program.text(control.id);
+    if (control.kind == app::ControlKind::PasswordBox) {
+        text.assign(text.size(),
+                    static_cast<wchar_t>(SendMessageW(program.control(control.id), EM_GETPASSWORDCHAR, 0, 0)));
+    }
+    return text;
+}
+
 // Form1's own texts, which are the same in every language, and every message of the language's
 // table, each of which some message box shows: in real glyphs, and whole.
 TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnWholeInRealGlyphs)
@@ -424,9 +435,8 @@ TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnWholeInRealGlyphs)
     const UploadProgram program;
     std::wstring texts;
     for (const app::ControlDefinition& control : app::kForm1Controls) {
-        texts += program.text(control.id);
+        texts += shownText(program, control);
     }
-    texts += static_cast<wchar_t>(SendMessageW(program.control(app::ControlId::txtPassword), EM_GETPASSWORDCHAR, 0, 0));
     texts += windowText(program.form());
     EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(texts)), "") << "Form1's texts";
     EXPECT_EQ(charactersDrawnCut(texts), "") << "Form1's texts";
@@ -478,12 +488,7 @@ TEST_F(LanguageTest, EachBoxAndLabelShowsItsLineWhole)
         if (control.id == app::ControlId::txtADIF || control.kind == app::ControlKind::PushButton) {
             continue;
         }
-        std::wstring text = program.text(control.id);
-        if (control.kind == app::ControlKind::PasswordBox) {
-            const auto mask = static_cast<wchar_t>(SendMessageW(program.control(control.id), EM_GETPASSWORDCHAR, 0, 0));
-            text.assign(text.size(), mask);
-        }
-        expectShownWhole(control.id, control.kind, text);
+        expectShownWhole(control.id, control.kind, shownText(program, control));
     }
     const std::wstring sampleTag(app::kSampleAdif, std::wstring_view(app::kSampleAdif).find(L'>') + 1);
     std::wstring letters;
