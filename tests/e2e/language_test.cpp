@@ -262,12 +262,8 @@ bool isBlank(wchar_t character)
 // The characters of the text that are drawn as no character at all. A character that the font
 // lacks is drawn here as the program's text is drawn, and compared with a noncharacter, which no
 // font has.
-std::wstring charactersWithoutGlyphs(const std::wstring& text)
+std::wstring charactersWithoutGlyphs(MessageFontCanvas& canvas, const std::wstring& text)
 {
-    MessageFontCanvas canvas;
-    if (!canvas.ready()) {
-        return text;
-    }
     const std::vector<std::uint32_t> noCharacter = canvas.drawn(L"\xFDD0");
     const std::vector<bool> hasGlyph = canvas.hasGlyphs(text);
     std::wstring missing;
@@ -284,12 +280,8 @@ std::wstring charactersWithoutGlyphs(const std::wstring& text)
 // line's top: a box clips its text at its line's top and bottom, so ink beyond them is lost, and a
 // character without ink, such as a stroke that a font's hinting makes thinner than a pixel, shows
 // as a space.
-std::string charactersDrawnCut(const std::wstring& text)
+std::string charactersDrawnCut(MessageFontCanvas& canvas, const std::wstring& text)
 {
-    MessageFontCanvas canvas;
-    if (!canvas.ready()) {
-        return "no canvas";
-    }
     std::wstring seen;
     std::string cut;
     for (const wchar_t character : text) {
@@ -297,15 +289,25 @@ std::string charactersDrawnCut(const std::wstring& text)
             continue;
         }
         seen.push_back(character);
-        const std::optional<Rows> ink = canvas.inkRows(std::wstring(1, character));
+        const std::wstring alone(1, character);
+        const std::optional<Rows> ink = canvas.inkRows(alone);
         if (!ink) {
-            cut += utf8FromWide(std::wstring(1, character)) + " (no ink) ";
+            cut += utf8FromWide(alone) + " (no ink) ";
         } else if (ink->first < 0 || ink->last >= canvas.lineHeight()) {
-            cut += utf8FromWide(std::wstring(1, character)) + " (rows " + std::to_string(ink->first) + " to " +
-                   std::to_string(ink->last) + " of 0 to " + std::to_string(canvas.lineHeight() - 1) + ") ";
+            cut += utf8FromWide(alone) + " (rows " + std::to_string(ink->first) + " to " + std::to_string(ink->last) +
+                   " of 0 to " + std::to_string(canvas.lineHeight() - 1) + ") ";
         }
     }
     return cut;
+}
+
+// The text, which the message font draws, in real glyphs and whole.
+void expectDrawnWhole(const std::wstring& text, const std::string& what)
+{
+    MessageFontCanvas canvas;
+    ASSERT_TRUE(canvas.ready());
+    EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(canvas, text)), "") << what << ": drawn as empty boxes";
+    EXPECT_EQ(charactersDrawnCut(canvas, text), "") << what << ": drawn cut";
 }
 
 // Every text that the box shows, its buttons' included, drawn whole in real glyphs.
@@ -315,8 +317,7 @@ void expectDrawn(const MessageBoxView& box)
     for (const int id : box.buttonIds) {
         texts += windowText(GetDlgItem(box.window, id));
     }
-    EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(texts)), "") << "drawn as empty boxes in the message font";
-    EXPECT_EQ(charactersDrawnCut(texts), "") << "drawn cut in the message font";
+    expectDrawnWhole(texts, "the message box's texts");
 }
 
 // Whether the text is the pattern, each kAnything in it standing for one or more characters.
@@ -438,8 +439,7 @@ TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnWholeInRealGlyphs)
         texts += shownText(program, control);
     }
     texts += windowText(program.form());
-    EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(texts)), "") << "Form1's texts";
-    EXPECT_EQ(charactersDrawnCut(texts), "") << "Form1's texts";
+    expectDrawnWhole(texts, "Form1's texts");
     const HMODULE image = LoadLibraryExW((buildOutputFolder() / L"zelk-upload.exe").c_str(), nullptr,
                                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(image, nullptr);
@@ -448,8 +448,7 @@ TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnWholeInRealGlyphs)
     const auto messages = tables.find(table());
     ASSERT_NE(messages, tables.end()) << "the program has no table for this language";
     for (const auto& [id, message] : messages->second) {
-        EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(message)), "") << "message " << id;
-        EXPECT_EQ(charactersDrawnCut(message), "") << "message " << id;
+        expectDrawnWhole(message, "message " + std::to_string(id));
     }
 }
 
