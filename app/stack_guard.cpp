@@ -5,6 +5,8 @@
 
 #if defined(__MINGW32__)
 
+#include "win32/end_process.h"
+
 #include <windows.h>
 
 #include <ntsecapi.h>
@@ -21,8 +23,7 @@ constexpr std::uintptr_t kGuardBeforeStart = static_cast<std::uintptr_t>(0x2F8A6
 [[noreturn]] void endAtOnce(const char* message) noexcept
 {
     OutputDebugStringA(message);
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(STATUS_STACK_BUFFER_OVERRUN));
-    __builtin_unreachable();
+    win32::endProcessNow(static_cast<UINT>(STATUS_STACK_BUFFER_OVERRUN));
 }
 
 } // namespace

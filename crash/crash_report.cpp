@@ -2,6 +2,7 @@
 
 #include "messages/messages.h"
 #include "crash/exception_description.h"
+#include "win32/end_process.h"
 #include "win32/fixed_text.h"
 #include "win32/stack_guarantee.h"
 
@@ -130,7 +131,7 @@ LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* exception) noexcept
     if (!report.crashedThread.compare_exchange_strong(firstCrash, GetCurrentThreadId())) {
         // A report is on the way; where it is the report that failed, end without one.
         if (firstCrash == GetCurrentThreadId() || report.reportThreadId == GetCurrentThreadId()) {
-            TerminateProcess(GetCurrentProcess(), code);
+            win32::endProcessNow(code);
         }
         Sleep(INFINITE);
     }
@@ -147,10 +148,7 @@ LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* exception) noexcept
             waitForReport(thread);
         }
     }
-    // Nothing else runs: not the libraries' detach code, nor the runtime's exit handlers, for
-    // they may touch what the crash broke.
-    TerminateProcess(GetCurrentProcess(), code);
-    return EXCEPTION_EXECUTE_HANDLER;
+    win32::endProcessNow(code);
 }
 
 } // namespace

@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build googletest
+  # The coverage report: gcovr reads what the cross gcov makes of the counters.
+  gcovr
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   wine wine32:i386 wine64 fonts-wine fonts-horai-umefont xvfb x11-apps x11-utils xdotool imagemagick locales
   # The real drags: a GTK 3 window, through Debian's own Python, is their source.

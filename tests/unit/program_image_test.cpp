@@ -192,6 +192,10 @@ TEST_F(ProgramImageTest, AsksForAddressSpaceRandomisationAndNoExecutableData)
 
 TEST_F(ProgramImageTest, ImportsNothingThatWindows7Lacks)
 {
+#if defined(ZELK_COVERAGE)
+    GTEST_SKIP() << "left out of the coverage build: gcov's runtime imports C runtime functions that the shipped "
+                    "program does not, and the shipped build keeps this check";
+#endif
     const std::set<std::string> imported = program.imports();
     ASSERT_FALSE(imported.empty());
     const std::map<std::string, std::size_t> list = importList();

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds both programs with gcov's counters, runs every suite of each under Wine 8 (the torture
+# run's too, where --with-torture names its mode), and prints line and branch coverage of the
+# program's own code for each folder. gcovr's summary lands in build/coverage/win32.json and
+# build/coverage/win64.json, and a report of every line beside each, win32.html and win64.html.
+# Usage: scripts/coverage.sh [--only win32|win64] [--at-least LINES BRANCHES] [--with-torture MODE]
+#   --at-least fails where a build covers fewer percent of its lines or branches.
+. "$(dirname "$0")/common.sh"
+
+builds=(win32 win64)
+at_least=()
+torture=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --only) builds=("$2"); shift 2 ;;
+    --at-least) at_least=(--at-least "$2" "$3"); shift 3 ;;
+    --with-torture) torture=$2; shift 2 ;;
+    *) echo "usage: scripts/coverage.sh [--only win32|win64] [--at-least LINES BRANCHES] [--with-torture MODE]" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/setup.sh
+presets=()
+for build in "${builds[@]}"; do
+  presets+=("$build-coverage")
+done
+zelk_build "${presets[@]}"
+zelk_wine_prefix
+
+# Counters of an earlier run would be added to this one's.
+runs=()
+for build in "${builds[@]}"; do
+  find "build/$build-coverage" -name '*.gcda' -delete
+  runs+=("$build-coverage" "ctest --preset $build-coverage -j $(zelk_entry_jobs)")
+  [ -z "$torture" ] || runs+=("$build-coverage-torture" "bash scripts/torture.sh $torture --build $build-coverage")
+done
+zelk_side_by_side build/test-logs/coverage "${runs[@]}"
+
+mkdir -p build/coverage
+status=0
+for build in "${builds[@]}"; do
+  case $build in
+    win32) gcov=i686-w64-mingw32-gcov ;;
+    win64) gcov=x86_64-w64-mingw32-gcov ;;
+  esac
+  # Throw-only branches (each call that may throw has one) and those that the compiler made but
+  # no source can take are left out.
+  gcovr --root . --object-directory "build/$build-coverage" --gcov-executable "$gcov" \
+    --filter "$ZELK_ROOT/(app|upload|crash|messages|win32)/" \
+    --exclude-throw-branches --exclude-unreachable-branches -j "$(nproc)" \
+    --json-summary "build/coverage/$build.json" --json-summary-pretty \
+    --html-details "build/coverage/$build.html"
+  python3 scripts/coverage_table.py "$build" "build/coverage/$build.json" "${at_least[@]}" || status=1
+done
+exit $status
