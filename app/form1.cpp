@@ -154,6 +154,11 @@ LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam
     }
     auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (form == nullptr) {
+        // A window whose owner the system could not say still ends the program when it closes,
+        // rather than leave it running with no window.
+        if (message == WM_DESTROY) {
+            PostQuitMessage(0);
+        }
         return DefWindowProcW(window, message, wParam, lParam);
     }
     if (message == WM_NCDESTROY) {
@@ -325,12 +330,12 @@ void Form1::pastedFilesNotRead(DWORD error) noexcept
 }
 
 template <typename Refusal>
-void Form1::refusePaste(const Refusal& refusal) noexcept
+void Form1::refusePaste(HWND box, const Refusal& refusal) noexcept
 {
     try {
         showMessage(refusal().c_str(), upload::MessageKind::Failure);
     } catch (const std::bad_alloc&) {
-        noMemoryForPaste();
+        noMemoryForPaste(box);
     }
 }
 
@@ -341,32 +346,36 @@ RefusedBox Form1::refusedBox(HWND box) const noexcept
 
 void Form1::clipboardBusy(HWND box) noexcept
 {
-    refusePaste([&] { return clipboardBusyRefusal(refusedBox(box)); });
+    refusePaste(box, [&] { return clipboardBusyRefusal(refusedBox(box)); });
 }
 
 void Form1::pastedTextTooLong(HWND box, std::size_t characters) noexcept
 {
-    refusePaste([&] { return textTooLongRefusal(refusedBox(box), characters, kMostLogCharacters); });
+    refusePaste(box, [&] { return textTooLongRefusal(refusedBox(box), characters, kMostLogCharacters); });
 }
 
-void Form1::pastedTextNotTaken() noexcept
+void Form1::pastedTextNotTaken(HWND box) noexcept
 {
-    refusePaste([] { return clipboardTextNotTakenRefusal(); });
+    refusePaste(box, [&] { return clipboardTextNotTakenRefusal(refusedBox(box)); });
 }
 
 void Form1::pastedTextUnavailable(HWND box, DWORD error) noexcept
 {
-    refusePaste([&] { return pastedTextUnavailableRefusal(refusedBox(box), error); });
+    refusePaste(box, [&] { return pastedTextUnavailableRefusal(refusedBox(box), error); });
 }
 
 void Form1::pastedTextNotTakenWhole(HWND box) noexcept
 {
-    refusePaste([&] { return notTakenWholeRefusal(refusedBox(box)); });
+    refusePaste(box, [&] { return notTakenWholeRefusal(refusedBox(box)); });
 }
 
-void Form1::noMemoryForPaste() noexcept
+void Form1::noMemoryForPaste(HWND box) noexcept
 {
-    showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG), upload::MessageKind::Failure);
+    // Each box's own words: the log box's open a log, the others' take a text.
+    const wchar_t* text = refusedBox(box) == RefusedBox::Log
+                              ? messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG)
+                              : messages::textWithoutHeap({{IDS_NO_MEMORY_FOR_PASTE}, {IDS_BOX_UNCHANGED}});
+    showMessage(text, upload::MessageKind::Failure);
 }
 
 void Form1::showFilesNotRead(DWORD error) noexcept

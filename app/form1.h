@@ -59,13 +59,13 @@ private:
     void pastedFilesNotRead(DWORD error) noexcept override;
     void clipboardBusy(HWND box) noexcept override;
     void pastedTextTooLong(HWND box, std::size_t characters) noexcept override;
-    void noMemoryForPaste() noexcept override;
-    void pastedTextNotTaken() noexcept override;
+    void noMemoryForPaste(HWND box) noexcept override;
+    void pastedTextNotTaken(HWND box) noexcept override;
     void pastedTextUnavailable(HWND box, DWORD error) noexcept override;
     void pastedTextNotTakenWhole(HWND box) noexcept override;
     // Shows a refusal of a paste that refusal makes, or that there was no memory to say more.
     template <typename Refusal>
-    void refusePaste(const Refusal& refusal) noexcept;
+    void refusePaste(HWND box, const Refusal& refusal) noexcept;
     [[nodiscard]] RefusedBox refusedBox(HWND box) const noexcept;
     // Tells the user that the system could not say which files a drop or a paste named.
     void showFilesNotRead(DWORD error) noexcept;

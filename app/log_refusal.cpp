@@ -80,9 +80,14 @@ std::wstring notTakenWholeRefusal(RefusedBox box)
     return unchanged(messages::text(IDS_TEXT_NOT_TAKEN_WHOLE), box);
 }
 
-std::wstring clipboardTextNotTakenRefusal()
+std::wstring clipboardTextNotTakenRefusal(RefusedBox box)
 {
-    return tooLong(messages::text(IDS_PASTED_TEXT_NOT_TAKEN, {mostCharacters()}));
+    // A text that no box of this build could take is most likely a log; another box's paste
+    // has no log's limit to speak of.
+    if (box == RefusedBox::Log) {
+        return tooLong(messages::text(IDS_PASTED_TEXT_NOT_TAKEN, {mostCharacters()}));
+    }
+    return unchanged(messages::text(IDS_NO_MEMORY_FOR_PASTE), box);
 }
 
 std::wstring emptyTextRefusal()

@@ -28,9 +28,9 @@ std::wstring clipboardBusyRefusal(RefusedBox box);
 std::wstring pastedTextUnavailableRefusal(RefusedBox box, DWORD error);
 // The box kept less of a text than it was given, and has its text of before back.
 std::wstring notTakenWholeRefusal(RefusedBox box);
-// The clipboard holds a text, but the system could not hand it over: most likely one far too
-// large for this build.
-std::wstring clipboardTextNotTakenRefusal();
+// The clipboard holds a text, but the system could not hand it over for want of memory: in the
+// log box most likely one far too large for this build.
+std::wstring clipboardTextNotTakenRefusal(RefusedBox box);
 // A dragged text holds nothing.
 std::wstring emptyTextRefusal();
 // The system could not hand over what was dropped; error (a system error or an HRESULT) says why.

@@ -147,7 +147,7 @@ void putIntoTheBox(HWND box, const std::wstring& text, PasteTarget& target) noex
             target.pastedTextNotTakenWhole(box);
         }
     } catch (const std::bad_alloc&) {
-        target.noMemoryForPaste();
+        target.noMemoryForPaste(box);
     }
 }
 
@@ -169,9 +169,9 @@ bool pasteWhole(HWND box, PastedLines lines, PasteTarget& target) noexcept
     } else if (std::holds_alternative<Busy>(taken)) {
         target.clipboardBusy(box);
     } else if (std::holds_alternative<NotTaken>(taken)) {
-        target.pastedTextNotTaken();
+        target.pastedTextNotTaken(box);
     } else if (std::holds_alternative<NoMemory>(taken)) {
-        target.noMemoryForPaste();
+        target.noMemoryForPaste(box);
     } else {
         return false;
     }

@@ -21,10 +21,10 @@ public:
     // The pasted text would make the box's text `characters` long, more than a box takes.
     virtual void pastedTextTooLong(HWND box, std::size_t characters) noexcept = 0;
     // There was not enough memory to take the pasted text.
-    virtual void noMemoryForPaste() noexcept = 0;
+    virtual void noMemoryForPaste(HWND box) noexcept = 0;
     // The clipboard holds a text that the system could not hand over for want of memory: most
-    // likely one far too large for this build.
-    virtual void pastedTextNotTaken() noexcept = 0;
+    // likely, in the log box, one far too large for this build.
+    virtual void pastedTextNotTaken(HWND box) noexcept = 0;
     // The clipboard holds a text that its owner did not hand over: error says why.
     virtual void pastedTextUnavailable(HWND box, DWORD error) noexcept = 0;
     // The box kept less than the pasted text, and has its text of before back.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace zelk_test {
@@ -171,6 +172,10 @@ UploadProgram::UploadProgram(ProgramSetup setup)
     const ScopedEnvironmentVariable ownFilter(kOwnFilterVariable, setup.libraryOwnFilter ? L"1" : L"");
     const ScopedEnvironmentVariable pump(kPumpVariable, setup.libraryPumps);
     const ScopedEnvironmentVariable drop(kDropListVariable, dropList_.wstring());
+    std::vector<std::unique_ptr<ScopedEnvironmentVariable>> more;
+    for (const auto& [name, value] : setup.environment) {
+        more.push_back(std::make_unique<ScopedEnvironmentVariable>(name, value));
+    }
 
     const std::filesystem::path workingFolder = setup.workingFolder.empty() ? folder() : setup.workingFolder;
     STARTUPINFOW startup{};
@@ -201,18 +206,21 @@ UploadProgram::UploadProgram(ProgramSetup setup)
     threadHandle_.reset(process_.hThread);
     threadId_ = process_.dwThreadId;
 
-    if (!waitUntil([this] {
-            for (HWND window : topLevelWindows(process_.dwProcessId, desktop_)) {
-                if (windowText(window) == L"Form1") {
-                    form_ = window;
-                    return true;
-                }
+    const bool opened = waitUntil([&] {
+        for (HWND window : topLevelWindows(process_.dwProcessId, desktop_)) {
+            if (windowText(window) == L"Form1") {
+                form_ = window;
+                return true;
             }
-            return false;
-        })) {
+        }
+        return !setup.requiresForm1 && (openMessageBox().has_value() || !isRunning());
+    });
+    if (setup.requiresForm1 && !opened) {
         throw std::runtime_error("Form1 does not open");
     }
-    WaitForInputIdle(processHandle_.get(), 10000);
+    if (form_ != nullptr) {
+        WaitForInputIdle(processHandle_.get(), 10000);
+    }
 }
 
 UploadProgram::~UploadProgram()
@@ -313,6 +321,13 @@ void UploadProgram::letLibraryThreadGo() const
 
 void UploadProgram::dropFromInside(const std::vector<std::filesystem::path>& paths) const
 {
+    armDropFromInside(paths);
+    pressAndReadReply();
+    releaseDropFromInside();
+}
+
+void UploadProgram::armDropFromInside(const std::vector<std::filesystem::path>& paths) const
+{
     std::string list;
     for (const std::filesystem::path& path : paths) {
         const std::u8string utf8 = path.u8string();
@@ -321,7 +336,10 @@ void UploadProgram::dropFromInside(const std::vector<std::filesystem::path>& pat
     }
     writeFile(dropList_, list);
     ResetEvent(libraryThreadGo_.get());
-    pressAndReadReply();
+}
+
+void UploadProgram::releaseDropFromInside() const
+{
     writeFile(dropList_, "");
     letLibraryThreadGo();
 }

@@ -60,6 +60,11 @@ struct ProgramSetup {
     // Tells the scripted library to post Form1 a click, or a click and a close, during its call
     // and to pump messages: kPumpOnly or kPumpAndClose.
     std::wstring libraryPumps;
+    // More environment variables for the program: name and value.
+    std::vector<std::pair<std::wstring, std::wstring>> environment;
+    // Whether the program must open Form1: otherwise the start is over as soon as Form1 or a
+    // message box opens or the program ends, and form() may be null.
+    bool requiresForm1 = true;
 };
 
 struct MessageBoxView {
@@ -116,6 +121,10 @@ public:
     // makes it: a press lets the scripted library in, and once its reply is dismissed, the
     // library's thread posts the drop. Returns without waiting for the drop to be taken.
     void dropFromInside(const std::vector<std::filesystem::path>& paths) const;
+    // The same in two halves, for a caller that presses and reads the reply itself: the first
+    // tells the library which files its thread drops, the second lets the thread drop them.
+    void armDropFromInside(const std::vector<std::filesystem::path>& paths) const;
+    void releaseDropFromInside() const;
     // Places a library beside the program as zelk.DLL.
     void placeLibrary(const std::filesystem::path& library) const;
 

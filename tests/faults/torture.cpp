@@ -1,0 +1,536 @@
+// The torture run: each path of the program, driven through the fault build as a user would, once
+// to count its fallible calls and see how it ends, and then once for each of those calls with
+// that call failing once, and once with its function failing from then on. Every run must end in
+// the path's own success, in one of the program's messages after which the window answers and
+// its boxes hold what they held before, or in the crash report with its exit code; and what the
+// program opened must balance once it is idle again.
+//
+// torture.exe PATH [--full | --shallow SEED RUNS | --run CALL once|from-then-on]
+//   PATH is a path's name, or "all". --shallow runs RUNS of the path's runs, chosen by SEED;
+//   --run only the one that fails that fallible call; --full, the default, runs them all.
+// Prints a line for each path, and one for each run that ended badly; fails if any did.
+
+#include "tests/e2e/upload_program.h"
+#include "tests/faults/fault_control.h"
+#include "tests/support/library_record.h"
+#include "win32/unique_handle.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zelk_test;
+using app::ControlId;
+using zelk_faults::Control;
+using zelk_faults::FailureMode;
+
+constexpr std::array<ControlId, 3> kBoxes{ControlId::txtADIF, ControlId::txtCallsign, ControlId::txtPassword};
+using BoxTexts = std::array<std::wstring, kBoxes.size()>;
+
+// How long a step may take to show its outcome: a run that shows none by then hangs.
+constexpr std::chrono::seconds kStepTime{15};
+// How long a step that looks done is watched for a message that comes late.
+constexpr std::chrono::milliseconds kSettleTime{300};
+
+// One thing that a user does: what, into which box it puts text, where it does, and whether
+// that box then holds another text (a copied file pasted into a box of one line leaves it as it
+// is, as the system's own edit does).
+struct Step {
+    std::string name;
+    std::function<void(const UploadProgram&)> act;
+    std::optional<ControlId> box;
+    bool changesText = true;
+};
+
+struct Path {
+    std::string name;
+    std::function<ProgramSetup()> setup;
+    std::vector<Step> steps;
+};
+
+// The files that the paste and drop paths take, made once.
+struct LogFiles {
+    TempFolder folder;
+    std::filesystem::path one = folder.path() / L"station.adi";
+    std::filesystem::path two = folder.path() / L"other.adi";
+    LogFiles()
+    {
+        writeFile(one, "<CALL:4>Q9ZX<QSO_DATE:8>20261226<EOR>\r\n");
+        writeFile(two, "<CALL:4>Q9ZY<QSO_DATE:8>20261227<EOR>\r\n");
+    }
+};
+
+const LogFiles& logFiles()
+{
+    static const LogFiles files;
+    return files;
+}
+
+ProgramSetup withLibrary(std::filesystem::path library, std::wstring crash = {})
+{
+    ProgramSetup setup;
+    setup.libraryBesideProgram = std::move(library);
+    setup.libraryCrash = std::move(crash);
+    return setup;
+}
+
+Step press()
+{
+    return {"press", [](const UploadProgram& program) { program.press(); }, std::nullopt};
+}
+
+std::vector<Step> pasteIntoEachBox(bool files)
+{
+    std::vector<Step> steps;
+    for (const ControlId box : kBoxes) {
+        const std::string boxName = box == ControlId::txtADIF ? "log" : box == ControlId::txtCallsign ? "call sign" : "password";
+        if (files) {
+            steps.push_back({"paste of a copied file into the " + boxName + " box",
+                             [box](const UploadProgram& program) { program.pasteFiles(box, {logFiles().one}); }, box,
+                             box == ControlId::txtADIF});
+        } else {
+            steps.push_back({"paste of a text into the " + boxName + " box",
+                             [box](const UploadProgram& program) { program.postPaste(box, L"Q9ZX/P\r\nsecond line"); },
+                             box});
+        }
+    }
+    return steps;
+}
+
+// A drop: a press lets the scripted library in, and once its reply is dismissed its thread drops
+// the files on Form1 from inside the process.
+std::vector<Step> dropOf(std::vector<std::filesystem::path> files)
+{
+    return {{"press before the drop",
+             [files](const UploadProgram& program) {
+                 program.armDropFromInside(files);
+                 program.press();
+             },
+             std::nullopt},
+            {"drop", [](const UploadProgram& program) { program.releaseDropFromInside(); }, ControlId::txtADIF}};
+}
+
+std::vector<Path> paths()
+{
+    const std::filesystem::path scripted = buildOutputFolder() / L"test-zelk-scripted.dll";
+    return {
+        {"start-up", [] { return ProgramSetup{}; }, {}},
+        {"press-twice", [scripted] { return withLibrary(scripted); }, {press(), press()}},
+        {"library-missing", [] { return withLibrary({}); }, {press()}},
+        {"library-start-fails", [] { return withLibrary(buildOutputFolder() / L"test-zelk-init-fails.dll"); },
+         {press()}},
+        {"paste-text", [] { return ProgramSetup{}; }, pasteIntoEachBox(false)},
+        {"paste-file", [] { return ProgramSetup{}; }, pasteIntoEachBox(true)},
+        {"drop-one-file", [scripted] { return withLibrary(scripted); }, dropOf({logFiles().one})},
+        {"drop-several-files", [scripted] { return withLibrary(scripted); },
+         dropOf({logFiles().one, logFiles().two})},
+        {"library-crash", [scripted] { return withLibrary(scripted, kCrashByNullWrite); }, {press()}},
+        {"stack-overflow",
+         [scripted] { return withLibrary(scripted, std::wstring(kCrashByStackOverflow) + L" 0"); }, {press()}},
+    };
+}
+
+// The shared block of one run, named in the program's environment.
+class ControlBlock {
+public:
+    ControlBlock(const std::string& failName, LONG failAt, FailureMode mode)
+        : name_(L"zelk-torture-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++runs_)),
+          mapping_(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Control), name_.c_str()))
+    {
+        if (!mapping_) {
+            throw std::runtime_error("CreateFileMappingW failed");
+        }
+        control_ = static_cast<Control*>(MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Control)));
+        if (control_ == nullptr) {
+            throw std::runtime_error("MapViewOfFile failed");
+        }
+        std::strncpy(control_->failName.data(), failName.c_str(), zelk_faults::kNameLength - 1);
+        control_->failAt = failAt;
+        control_->mode = mode;
+        control_->failedPoint = -1;
+    }
+    ControlBlock(const ControlBlock&) = delete;
+    ControlBlock& operator=(const ControlBlock&) = delete;
+    ~ControlBlock() { UnmapViewOfFile(control_); }
+
+    [[nodiscard]] const Control& control() const noexcept { return *control_; }
+    [[nodiscard]] std::pair<std::wstring, std::wstring> variable() const { return {zelk_faults::kControlVariable, name_}; }
+
+private:
+    static inline unsigned runs_ = 0;
+    std::wstring name_;
+    win32::UniqueKernelHandle mapping_;
+    Control* control_ = nullptr;
+};
+
+BoxTexts boxTexts(const UploadProgram& program)
+{
+    BoxTexts texts;
+    for (std::size_t index = 0; index < kBoxes.size(); ++index) {
+        texts[index] = program.text(kBoxes[index]);
+    }
+    return texts;
+}
+
+// What a step left: the message box that it opened, if any, and the boxes' texts.
+struct StepEnd {
+    std::optional<MessageBoxView> box;
+    BoxTexts texts;
+    bool ended = false;
+    // The program's message box could not be made: the failed call was MessageBoxW's.
+    bool unshown = false;
+};
+
+// Whether the failed call was the one that shows the program's messages.
+bool messageBoxFailed(const Control& control)
+{
+    return control.failures > 0 && control.failedPoint >= 0 &&
+           std::strcmp(control.names[static_cast<std::size_t>(control.failedPoint)].data(), "MessageBoxW") == 0;
+}
+
+// What the run without failures saw at each step, which the other runs are held to.
+struct Baseline {
+    BoxTexts startTexts;
+    std::vector<StepEnd> steps;
+    std::optional<DWORD> exitCode;
+    std::vector<std::array<LONG, zelk_faults::kResourceCount>> balances;
+    std::vector<std::string> pointNames;
+    LONG fallibleCalls = 0;
+};
+
+enum class Outcome { success, message, crashReport, bad };
+
+struct RunResult {
+    Outcome outcome = Outcome::success;
+    std::string why;
+};
+
+std::string utf8(const std::wstring& text)
+{
+    return utf8FromWide(text);
+}
+
+bool isCrashReport(const std::wstring& text)
+{
+    return text.find(L"failed while sending.") != std::wstring::npos ||
+           text.find(L"met an error that it cannot recover from.") != std::wstring::npos;
+}
+
+// Waits for the step's outcome: a message box, the program's end, or (where the run without
+// failures showed no box) the boxes' texts that it left; in the run without failures, any change
+// of the boxes' texts.
+std::optional<StepEnd> waitForStepEnd(const UploadProgram& program, const Control& control, const Step& step,
+                                      const StepEnd* expected, const BoxTexts& before)
+{
+    StepEnd end;
+    if (expected == nullptr && !step.changesText) {
+        // Nothing to wait for but a message that may come.
+        Sleep(static_cast<DWORD>(4 * kSettleTime.count()));
+    }
+    const bool came = waitUntil(
+        [&] {
+            if ((end.box = program.openMessageBox())) {
+                return true;
+            }
+            if (!program.isRunning()) {
+                end.ended = true;
+                return true;
+            }
+            if (messageBoxFailed(control)) {
+                end.unshown = true;
+                return true;
+            }
+            const bool done = expected != nullptr ? !expected->box && boxTexts(program) == expected->texts
+                                                  : !step.changesText || boxTexts(program) != before;
+            if (done) {
+                Sleep(static_cast<DWORD>(kSettleTime.count()));
+                end.box = program.openMessageBox();
+                end.ended = !program.isRunning();
+                return true;
+            }
+            return false;
+        },
+        kStepTime);
+    if (!came) {
+        return std::nullopt;
+    }
+    if (!end.ended) {
+        end.texts = boxTexts(program);
+    }
+    return end;
+}
+
+bool windowAnswers(const UploadProgram& program)
+{
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(program.form(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) != 0;
+}
+
+std::string exitCodeText(DWORD code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lX", static_cast<unsigned long>(code));
+    return text;
+}
+
+// A run that ends well ends with the program closing when the user closes it, with exit code 0:
+// at the second close at the latest, where the failed call was the first close's.
+RunResult closes(const UploadProgram& program, RunResult result)
+{
+    PostMessageW(program.form(), WM_CLOSE, 0, 0);
+    if (!waitUntil([&] { return !program.isRunning(); }, std::chrono::seconds(3))) {
+        PostMessageW(program.form(), WM_CLOSE, 0, 0);
+    }
+    DWORD code = 0;
+    try {
+        code = program.waitForExitCode();
+    } catch (const std::runtime_error&) {
+        return {Outcome::bad, "the program does not end when closed" + (result.why.empty() ? "" : " after \"" + result.why + "\"")};
+    }
+    if (code != 0) {
+        return {Outcome::bad, "the program ended with " + exitCodeText(code) + " when closed"};
+    }
+    return result;
+}
+
+// Runs the path once. Without a baseline it is the run without failures, which makes one.
+RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record, const Baseline* baseline)
+{
+    ProgramSetup setup = path.setup();
+    setup.program = buildOutputFolder() / L"faults" / L"zelk-upload.exe";
+    setup.environment.push_back(block.variable());
+    setup.requiresForm1 = false;
+    UploadProgram program(setup);
+
+    if (program.form() == nullptr) {
+        // Start-up failed: the program must say so and end with its own exit code.
+        const std::optional<MessageBoxView> box = program.openMessageBox();
+        if (!box) {
+            const DWORD code = program.waitForExitCode();
+            if (messageBoxFailed(block.control()) && code == 1) {
+                return {Outcome::message, "(a message that the system could not show)"};
+            }
+            return {Outcome::bad, "start-up ended without a word, exit code " + exitCodeText(code)};
+        }
+        program.dismiss(*box);
+        const DWORD code = program.waitForExitCode();
+        if (code != 1) {
+            return {Outcome::bad, "start-up said \"" + utf8(box->text) + "\" and ended with " + exitCodeText(code)};
+        }
+        return {Outcome::message, utf8(box->text)};
+    }
+    const BoxTexts startTexts = boxTexts(program);
+    if (record != nullptr) {
+        record->startTexts = startTexts;
+    } else if (startTexts != baseline->startTexts) {
+        return {Outcome::bad, "Form1 opened with other texts in its boxes"};
+    }
+
+    BoxTexts before = startTexts;
+    std::size_t stepIndex = 0;
+    for (const Step& step : path.steps) {
+        const StepEnd* expected = baseline != nullptr ? &baseline->steps[stepIndex] : nullptr;
+        step.act(program);
+        const std::optional<StepEnd> end = waitForStepEnd(program, block.control(), step, expected, before);
+        if (!end) {
+            return {Outcome::bad, step.name + ": no outcome within " + std::to_string(kStepTime.count()) +
+                                      " seconds: neither its result nor a message"};
+        }
+        if (end->ended) {
+            return {Outcome::bad, step.name + ": the program ended without a word, exit code " +
+                                      exitCodeText(program.waitForExitCode())};
+        }
+        if (record != nullptr) {
+            record->steps.push_back(*end);
+        }
+        if (end->box && isCrashReport(end->box->text)) {
+            program.dismiss(*end->box);
+            const DWORD code = program.waitForExitCode();
+            if (record != nullptr) {
+                record->exitCode = code;
+                return {Outcome::crashReport, {}};
+            }
+            if (!baseline->exitCode || code != *baseline->exitCode) {
+                return {Outcome::bad, step.name + ": the crash report ended the program with " + exitCodeText(code)};
+            }
+            return {Outcome::crashReport, {}};
+        }
+        const bool asWithoutFailure = record != nullptr || (end->box.has_value() == expected->box.has_value() &&
+                                                            (!end->box || end->box->text == expected->box->text) &&
+                                                            end->texts == expected->texts);
+        if (end->box) {
+            program.dismiss(*end->box);
+        }
+        if (!asWithoutFailure) {
+            // One of the program's own messages: it must name the box that the step was about, and
+            // leave the window answering with every box as it was.
+            if (!end->box && !end->unshown) {
+                return {Outcome::bad, step.name + ": a box changed without a message"};
+            }
+            const std::string said = end->box ? utf8(end->box->text) : "(a message that the system could not show)";
+            if (step.box && *step.box != ControlId::txtADIF && said.find("log box") != std::string::npos) {
+                return {Outcome::bad, step.name + ": the message names the log box: \"" + said + "\""};
+            }
+            if (!windowAnswers(program)) {
+                return {Outcome::bad, step.name + ": the window does not answer after \"" + said + "\""};
+            }
+            if (boxTexts(program) != before) {
+                return {Outcome::bad, step.name + ": a box changed after \"" + said + "\""};
+            }
+            return closes(program, {Outcome::message, said});
+        }
+        before = boxTexts(program);
+        ++stepIndex;
+    }
+    return closes(program, {Outcome::success, {}});
+}
+
+// The balance once idle, which the run without failures sets.
+std::array<LONG, zelk_faults::kResourceCount> balanceOf(const Control& control)
+{
+    std::array<LONG, zelk_faults::kResourceCount> balance{};
+    std::copy(control.balance.begin(), control.balance.end(), balance.begin());
+    return balance;
+}
+
+struct Run {
+    LONG fallibleCall;
+    FailureMode mode;
+};
+
+std::string describe(const Baseline& baseline, const Control& control, const Run& run)
+{
+    const std::string function = control.failedPoint >= 0 && static_cast<std::size_t>(control.failedPoint) < baseline.pointNames.size()
+                                     ? baseline.pointNames[static_cast<std::size_t>(control.failedPoint)]
+                                     : std::string("no function");
+    return function + " (call " + std::to_string(control.failedCall) + " of it, " + std::to_string(run.fallibleCall) +
+           " of all) failing " + (run.mode == FailureMode::once ? "once" : "from then on");
+}
+
+const char* buildName()
+{
+    return sizeof(void*) == 8 ? "win64" : "win32";
+}
+
+// Runs the path without failures, then each chosen run; true if every run ended well.
+bool torture(const Path& path, std::optional<std::pair<unsigned, unsigned>> shallow, std::optional<Run> only)
+{
+    Baseline baseline;
+    {
+        const ControlBlock block("", 0, FailureMode::none);
+        const RunResult result = runPath(path, block, &baseline, nullptr);
+        if (result.outcome == Outcome::bad || result.outcome == Outcome::message) {
+            std::printf("torture: %s %s: FAILED without any failure: %s\n", buildName(), path.name.c_str(),
+                        result.why.empty() ? "a message" : result.why.c_str());
+            return false;
+        }
+        const Control& control = block.control();
+        baseline.fallibleCalls = control.fallibleCalls;
+        for (LONG point = 0; point < control.pointCount; ++point) {
+            baseline.pointNames.emplace_back(control.names[static_cast<std::size_t>(point)].data());
+        }
+        baseline.balances.push_back(balanceOf(control));
+    }
+
+    std::vector<Run> runs;
+    for (LONG call = 1; call <= baseline.fallibleCalls; ++call) {
+        runs.push_back({call, FailureMode::once});
+        runs.push_back({call, FailureMode::fromThenOn});
+    }
+    const std::size_t allRuns = runs.size();
+    if (only) {
+        runs = {*only};
+    } else if (shallow) {
+        std::mt19937 choose(shallow->first);
+        std::shuffle(runs.begin(), runs.end(), choose);
+        runs.resize(std::min<std::size_t>(runs.size(), shallow->second));
+    }
+
+    std::array<unsigned, 4> outcomes{};
+    for (const Run& run : runs) {
+        const ControlBlock block("", run.fallibleCall, run.mode);
+        RunResult result;
+        try {
+            result = runPath(path, block, nullptr, &baseline);
+        } catch (const std::exception& error) {
+            result = {Outcome::bad, std::string("the run could not go on: ") + error.what()};
+        }
+        const Control& control = block.control();
+        if (result.outcome == Outcome::success || result.outcome == Outcome::message) {
+            // Read once idle, before the program closes: nothing that a failed step opened may stay
+            // open beyond what the run without failures kept. A failed close keeps what it closed.
+            const auto balance = balanceOf(control);
+            for (std::size_t resource = 0; resource < balance.size(); ++resource) {
+                if (balance[resource] > baseline.balances.front()[resource]) {
+                    result = {Outcome::bad, std::to_string(balance[resource]) + " " + zelk_faults::kResourceNames[resource] +
+                                                " open once closed, " + std::to_string(baseline.balances.front()[resource]) +
+                                                " without the failure" + (result.why.empty() ? "" : " (" + result.why + ")")};
+                }
+            }
+        }
+        if (result.outcome == Outcome::bad) {
+            std::printf("torture: %s %s: FAILED with %s: %s\n", buildName(), path.name.c_str(),
+                        describe(baseline, control, run).c_str(), result.why.c_str());
+            std::fflush(stdout);
+        }
+        ++outcomes[static_cast<std::size_t>(result.outcome)];
+    }
+    std::string kept;
+    for (std::size_t resource = 0; resource < zelk_faults::kResourceCount; ++resource) {
+        kept += (resource == 0 ? "" : ", ") + std::to_string(baseline.balances.front()[resource]) + " " +
+                zelk_faults::kResourceNames[resource];
+    }
+    std::printf("torture: %s %s: %ld fallible calls, %zu of %zu runs: %u succeeded, %u ended in the program's "
+                "message, %u in the crash report, %u badly; open at the end without failures: %s\n",
+                buildName(), path.name.c_str(), static_cast<long>(baseline.fallibleCalls), runs.size(), allRuns,
+                outcomes[0], outcomes[1], outcomes[2], outcomes[3], kept.c_str());
+    std::fflush(stdout);
+    return outcomes[3] == 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: torture.exe PATH|all [--full | --shallow SEED RUNS | --run CALL once|from-then-on]\n");
+        return 2;
+    }
+    const std::wstring chosen = argv[1];
+    std::optional<std::pair<unsigned, unsigned>> shallow;
+    std::optional<Run> only;
+    if (argc == 5 && std::wstring(argv[2]) == L"--shallow") {
+        shallow = std::pair{static_cast<unsigned>(std::wcstoul(argv[3], nullptr, 10)),
+                            static_cast<unsigned>(std::wcstoul(argv[4], nullptr, 10))};
+    } else if (argc == 5 && std::wstring(argv[2]) == L"--run") {
+        only = Run{static_cast<LONG>(std::wcstol(argv[3], nullptr, 10)),
+                   std::wstring(argv[4]) == L"once" ? FailureMode::once : FailureMode::fromThenOn};
+    }
+    bool allWell = true;
+    bool found = false;
+    for (const Path& path : paths()) {
+        if (chosen == L"all" || wideFromUtf8(path.name) == chosen) {
+            found = true;
+            try {
+                allWell = torture(path, shallow, only) && allWell;
+            } catch (const std::exception& error) {
+                std::printf("torture: %s %s: FAILED: %s\n", buildName(), path.name.c_str(), error.what());
+                allWell = false;
+            }
+        }
+    }
+    if (!found) {
+        std::fprintf(stderr, "torture: no path %ls\n", chosen.c_str());
+        return 2;
+    }
+    return allWell ? 0 : 1;
+}
