@@ -11,13 +11,18 @@
 namespace app {
 namespace {
 
-void showStartUpFailure(const std::system_error& error) noexcept
+// The window, destroyed, asked for the loop's end; a message box's own loop would take that for
+// itself and close the box at once.
+void dropQuitMessages() noexcept
 {
-    // The window, destroyed half made, asked for the loop's end; the box's own loop would take
-    // that for itself and close the box at once.
     MSG quit{};
     while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
     }
+}
+
+void showStartUpFailure(const std::system_error& error) noexcept
+{
+    dropQuitMessages();
     try {
         const std::wstring text = messages::text(IDS_WINDOW_NOT_OPENED) + L"\n\n" +
                                   messages::systemText(static_cast<DWORD>(error.code().value()));
@@ -27,35 +32,82 @@ void showStartUpFailure(const std::system_error& error) noexcept
     }
 }
 
+// Where the system can no longer hand the window its messages, the program can do nothing more:
+// it says so once the window is gone, and ends, as after a start-up that failed.
+void showMessageLoopFailure(DWORD error) noexcept
+{
+    dropQuitMessages();
+    try {
+        const std::wstring text = messages::text(IDS_CRASH_IN_PROGRAM, {kAppName}) + L"\n\n" +
+                                  messages::systemText(error) + L"\n\n" + messages::text(IDS_CRASH_CLOSES, {kAppName});
+        MessageBoxW(nullptr, text.c_str(), kAppName, MB_OK | MB_ICONERROR);
+    } catch (const std::bad_alloc&) {
+        MessageBoxW(nullptr, messages::textWithoutHeap({{IDS_CRASH_IN_PROGRAM, {kAppName}}, {IDS_CRASH_CLOSES, {kAppName}}}),
+                    kAppName, MB_OK | MB_ICONERROR);
+    }
+}
+
+// GetMessageW's answer -1: the system could not hand over a message. A failure that passes is
+// tried again; one that stays ends the loop.
+constexpr int kMessageTries = 10;
+constexpr DWORD kMessageRetryPauseMs = 20;
+
+// How the message loop ended: Form1 closed, with the exit code that it asked for, or the system
+// could no longer hand over messages, for the reason in error.
+struct LoopEnd {
+    int exitCode = 0;
+    DWORD error = ERROR_SUCCESS;
+};
+
+LoopEnd runMessageLoop(Form1& form) noexcept
+{
+    MSG message{};
+    bool wentIdle = false;
+    for (;;) {
+        if (!wentIdle && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
+            // Start-up is over: the window shows and waits for input. Wine counts a program as
+            // started (WaitForInputIdle) only once its thread waits, so it waits a moment before
+            // OLE and the drop target are made, which no drag can need sooner.
+            wentIdle = true;
+            MsgWaitForMultipleObjectsEx(0, nullptr, USER_TIMER_MINIMUM, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            form.takeDrops(win32::processElevation());
+        }
+        BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        for (int tryNumber = 1; got == -1 && tryNumber < kMessageTries; ++tryNumber) {
+            Sleep(kMessageRetryPauseMs);
+            got = GetMessageW(&message, nullptr, 0, 0);
+        }
+        if (got == -1) {
+            const DWORD error = GetLastError();
+            return {1, error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_INVALID_FUNCTION)};
+        }
+        if (got == 0) {
+            return {static_cast<int>(message.wParam)};
+        }
+        // No press, drop, key or close once a crash is being reported.
+        crash::stopIfCrashed();
+        if (!form.handleDialogMessage(message)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
 } // namespace
 
 int runForm1(HINSTANCE instance, int showCommand, const win32::DpiFunctions& dpiFunctions) noexcept
 {
     try {
-        Form1 form(instance, dpiFunctions);
-        form.show(showCommand);
-        MSG message{};
-        bool wentIdle = false;
-        for (;;) {
-            if (!wentIdle && !PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-                // Start-up is over: the window shows and waits for input. Wine counts a program
-                // as started (WaitForInputIdle) only once its thread waits, so it waits a moment
-                // before OLE and the drop target are made, which no drag can need sooner.
-                wentIdle = true;
-                MsgWaitForMultipleObjectsEx(0, nullptr, USER_TIMER_MINIMUM, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-                form.takeDrops(win32::processElevation());
-            }
-            if (GetMessageW(&message, nullptr, 0, 0) <= 0) {
-                break;
-            }
-            // No press, drop, key or close once a crash is being reported.
-            crash::stopIfCrashed();
-            if (!form.handleDialogMessage(message)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
+        LoopEnd end;
+        {
+            Form1 form(instance, dpiFunctions);
+            form.show(showCommand);
+            end = runMessageLoop(form);
         }
-        return static_cast<int>(message.wParam);
+        if (end.error != ERROR_SUCCESS) {
+            showMessageLoopFailure(end.error);
+        }
+        return end.exitCode;
     } catch (const std::system_error& error) {
         showStartUpFailure(error);
         return 1;

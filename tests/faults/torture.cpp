@@ -36,6 +36,9 @@ using zelk_faults::FailureMode;
 constexpr std::array<ControlId, 3> kBoxes{ControlId::txtADIF, ControlId::txtCallsign, ControlId::txtPassword};
 using BoxTexts = std::array<std::wstring, kBoxes.size()>;
 
+// The exit code of a program that could not open its window, or could not go on, once it has
+// said so.
+constexpr DWORD kCouldNotGoOn = 1;
 // How long a step may take to show its outcome: a run that shows none by then hangs.
 constexpr std::chrono::seconds kStepTime{15};
 // How long a step that looks done is watched for a message that comes late.
@@ -190,6 +193,20 @@ struct StepEnd {
     bool unshown = false;
 };
 
+// A call that would have let go of something and failed leaves it held, by the system: what it
+// would have closed does not count against the balance.
+bool failedToLetGo(const Control& control)
+{
+    static constexpr std::array<const char*, 10> kLettingGo{"CloseHandle",   "CloseClipboard", "DeleteObject",
+                                                            "DestroyWindow", "FreeLibrary",    "GlobalFree",
+                                                            "LocalFree",     "ReleaseDC",      "RevokeDragDrop",
+                                                            "VirtualFree"};
+    return control.failures > 0 && control.failedPoint >= 0 &&
+           std::any_of(kLettingGo.begin(), kLettingGo.end(), [&](const char* name) {
+               return std::strcmp(control.names[static_cast<std::size_t>(control.failedPoint)].data(), name) == 0;
+           });
+}
+
 // Whether the failed call was the one that shows the program's messages.
 bool messageBoxFailed(const Control& control)
 {
@@ -316,14 +333,14 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
         const std::optional<MessageBoxView> box = program.openMessageBox();
         if (!box) {
             const DWORD code = program.waitForExitCode();
-            if (messageBoxFailed(block.control()) && code == 1) {
+            if (messageBoxFailed(block.control()) && code == kCouldNotGoOn) {
                 return {Outcome::message, "(a message that the system could not show)"};
             }
             return {Outcome::bad, "start-up ended without a word, exit code " + exitCodeText(code)};
         }
         program.dismiss(*box);
         const DWORD code = program.waitForExitCode();
-        if (code != 1) {
+        if (code != kCouldNotGoOn) {
             return {Outcome::bad, "start-up said \"" + utf8(box->text) + "\" and ended with " + exitCodeText(code)};
         }
         return {Outcome::message, utf8(box->text)};
@@ -358,6 +375,10 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
             if (record != nullptr) {
                 record->exitCode = code;
                 return {Outcome::crashReport, {}};
+            }
+            // The program's own end, where the system could no longer hand the window its input.
+            if (code == kCouldNotGoOn) {
+                return {Outcome::message, utf8(end->box->text)};
             }
             if (!baseline->exitCode || code != *baseline->exitCode) {
                 return {Outcome::bad, step.name + ": the crash report ended the program with " + exitCodeText(code)};
@@ -465,7 +486,7 @@ bool torture(const Path& path, std::optional<std::pair<unsigned, unsigned>> shal
             result = {Outcome::bad, std::string("the run could not go on: ") + error.what()};
         }
         const Control& control = block.control();
-        if (result.outcome == Outcome::success || result.outcome == Outcome::message) {
+        if ((result.outcome == Outcome::success || result.outcome == Outcome::message) && !failedToLetGo(control)) {
             // Read once idle, before the program closes: nothing that a failed step opened may stay
             // open beyond what the run without failures kept. A failed close keeps what it closed.
             const auto balance = balanceOf(control);
