@@ -13,7 +13,17 @@ namespace win32 {
 // Holds a global memory block locked, as the clipboard and drag and drop hand text and files over.
 class GlobalLockScope {
 public:
-    explicit GlobalLockScope(HANDLE memory) noexcept : memory_(memory), data_(GlobalLock(memory)) {}
+    explicit GlobalLockScope(HANDLE memory) noexcept : memory_(memory), data_(GlobalLock(memory))
+    {
+        // A block whose size the system cannot say cannot be read within its bounds: it is taken as
+        // one that could not be locked, with the system's reason in GetLastError.
+        if (data_ != nullptr && (size_ = GlobalSize(memory_)) == 0) {
+            const DWORD error = GetLastError();
+            GlobalUnlock(memory_);
+            data_ = nullptr;
+            SetLastError(error);
+        }
+    }
     GlobalLockScope(const GlobalLockScope&) = delete;
     GlobalLockScope& operator=(const GlobalLockScope&) = delete;
     ~GlobalLockScope()
@@ -24,7 +34,7 @@ public:
     }
     [[nodiscard]] const void* data() const noexcept { return data_; }
     // The block's size, which may be more than what was put in it.
-    [[nodiscard]] SIZE_T size() const noexcept { return data_ != nullptr ? GlobalSize(memory_) : 0; }
+    [[nodiscard]] SIZE_T size() const noexcept { return data_ != nullptr ? size_ : 0; }
     // The block's wide text up to its first NUL, never past the block's end.
     [[nodiscard]] std::wstring_view wideText() const noexcept
     {
@@ -35,6 +45,7 @@ public:
 private:
     HANDLE memory_;
     void* data_;
+    SIZE_T size_ = 0;
 };
 
 // The length in characters of the text that globalText makes of the block, found without copying

@@ -359,8 +359,18 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
         step.act(program);
         const std::optional<StepEnd> end = waitForStepEnd(program, block.control(), step, expected, before);
         if (!end) {
+            std::string changed;
+            if (program.isRunning()) {
+                const BoxTexts now = boxTexts(program);
+                for (std::size_t index = 0; index < kBoxes.size(); ++index) {
+                    if (now[index] != before[index]) {
+                        changed += " box " + std::to_string(index + 1) + " now holds \"" + utf8(now[index]) + "\";";
+                    }
+                }
+            }
             return {Outcome::bad, step.name + ": no outcome within " + std::to_string(kStepTime.count()) +
-                                      " seconds: neither its result nor a message"};
+                                      " seconds: neither its result nor a message;" +
+                                      (changed.empty() ? " the boxes hold what they held" : changed)};
         }
         if (end->ended) {
             return {Outcome::bad, step.name + ": the program ended without a word, exit code " +
