@@ -23,6 +23,7 @@ constexpr UINT kCopyGlobalData = 0x0049;
 // What an OLE drop brought is opened once the drop has returned: the drag's source waits for it,
 // and opening a log may take seconds or ask the user something.
 constexpr UINT kOpenDroppedLog = WM_APP + 1;
+static_assert(Form1::kOwnerLost != kOpenDroppedLog);
 
 ControlId boxControl(upload::Box box) noexcept
 {
@@ -104,6 +105,13 @@ Form1::Form1(HINSTANCE instance, const win32::DpiFunctions& dpiFunctions) : dpi_
     }
 }
 
+Form1::~Form1()
+{
+    // OLE holds the drop target until it is revoked, which takes the window: let go of it first,
+    // where the window's end did not.
+    dropTarget_.reset();
+}
+
 void Form1::show(int showCommand) const noexcept
 {
     ShowWindow(window_.get(), showCommand);
@@ -145,6 +153,23 @@ void Form1::showMessage(const wchar_t* text, upload::MessageKind kind)
     MessageBoxW(window_.get(), text, kAppName, MB_OK | MB_APPLMODAL | icon);
 }
 
+Form1* Form1::ownerOf(HWND window) noexcept
+{
+    // Before WM_NCCREATE the window has no owner, and the answer is 0 with no error. An answer that
+    // the system failed to give is asked for once more.
+    DWORD error = ERROR_SUCCESS;
+    for (int tryNumber = 0; tryNumber < 2; ++tryNumber) {
+        SetLastError(ERROR_SUCCESS);
+        auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        error = GetLastError();
+        if (form != nullptr || error == ERROR_SUCCESS) {
+            return form;
+        }
+    }
+    PostThreadMessageW(GetCurrentThreadId(), kOwnerLost, error, 0);
+    return nullptr;
+}
+
 LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_NCCREATE) {
@@ -152,7 +177,7 @@ LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam
         form->window_.reset(window);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
-    auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    Form1* form = ownerOf(window);
     if (form == nullptr) {
         // A window whose owner the system could not say still ends the program when it closes,
         // rather than leave it running with no window.

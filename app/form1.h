@@ -30,7 +30,11 @@ public:
     Form1(HINSTANCE instance, const win32::DpiFunctions& dpiFunctions);
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
-    ~Form1() = default;
+    ~Form1();
+
+    // Where the system can no longer say which Form1 owns the window, the window can take no
+    // input: it tells the thread's message loop so with this message, whose wParam is the error.
+    static constexpr UINT kOwnerLost = WM_APP + 2;
 
     void show(int showCommand) const noexcept;
     // Makes Form1 an OLE drop target, except in an elevated process. Called once the window has
@@ -44,6 +48,9 @@ public:
     void showMessage(const wchar_t* text, upload::MessageKind kind) override;
 
 private:
+    // The Form1 that owns the window, from its user data; null where it has none yet, or where the
+    // system cannot say, which the thread's message loop is then told of (kOwnerLost).
+    static Form1* ownerOf(HWND window) noexcept;
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -193,7 +193,9 @@ DropTargetRegistration::DropTargetRegistration(HWND window, DroppedLogReceiver& 
 {
     const auto oleInitialize = win32::systemFunction<decltype(&OleInitialize)>(L"ole32.dll", "OleInitialize");
     const auto registerDragDrop = win32::systemFunction<decltype(&RegisterDragDrop)>(L"ole32.dll", "RegisterDragDrop");
-    if (oleInitialize == nullptr || registerDragDrop == nullptr || FAILED(oleInitialize(nullptr))) {
+    revokeDragDrop_ = win32::systemFunction<decltype(&RevokeDragDrop)>(L"ole32.dll", "RevokeDragDrop");
+    if (oleInitialize == nullptr || registerDragDrop == nullptr || revokeDragDrop_ == nullptr ||
+        FAILED(oleInitialize(nullptr))) {
         return;
     }
     auto* target = new (std::nothrow) LogDropTarget(window, receiver, kMostLogCharacters);
@@ -212,10 +214,7 @@ DropTargetRegistration::~DropTargetRegistration()
     if (target_ == nullptr) {
         return;
     }
-    const auto revokeDragDrop = win32::systemFunction<decltype(&RevokeDragDrop)>(L"ole32.dll", "RevokeDragDrop");
-    if (revokeDragDrop != nullptr) {
-        revokeDragDrop(window_);
-    }
+    revokeDragDrop_(window_);
     target_->Release();
 }
 

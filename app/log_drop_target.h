@@ -87,6 +87,8 @@ public:
 private:
     HWND window_;
     LogDropTarget* target_ = nullptr;
+    // Taken with the others: a target that could not be revoked would stay OLE's for good.
+    decltype(&RevokeDragDrop) revokeDragDrop_ = nullptr;
 };
 
 } // namespace app

@@ -42,16 +42,50 @@ zelk_wine_prefix
 
 # The messages that the driver reads are the English ones.
 export LANG=en_US.UTF-8 LC_ALL= LC_CTYPE=en_US.UTF-8 LC_MESSAGES=en_US.UTF-8
-logs="$ZELK_ROOT/build/test-logs/torture"
+presets_name="${presets[*]}"
+logs="$ZELK_ROOT/build/test-logs/torture/${presets_name// /-}"
+rm -rf "$logs"
 mkdir -p "$logs"
-runs=()
+# A full run gives each path's runs to several Wines side by side, each with a share of them.
+parts=1
+[ "${mode[0]}" != --full ] || parts=${ZELK_TORTURE_PARTS:-8}
+names=()
+commands=()
 for preset in "${presets[@]}"; do
   for path in "${paths[@]}"; do
-    runs+=("$preset-$path" "bash scripts/wine-entry.sh build/$preset/bin/torture.exe $path ${mode[*]}")
+    for ((part = 0; part < parts; part++)); do
+      share=()
+      [ "$parts" -eq 1 ] || share=(--full "$part" "$parts")
+      names+=("$preset-$path-$part")
+      commands+=("bash scripts/wine-entry.sh build/$preset/bin/torture.exe $path ${share[*]:-${mode[*]}}")
+    done
   done
 done
+# As many Wines at once as there are cores: each keeps about one busy.
 started=$(date +%s)
 status=0
-zelk_side_by_side "$logs" "${runs[@]}" || status=$?
+running=0
+for index in "${!names[@]}"; do
+  if [ "$running" -ge "$(nproc)" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  bash -c "${commands[$index]}" </dev/null >"$logs/${names[$index]}.log" 2>&1 &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
+done
+for name in "${names[@]}"; do
+  tr -d '\r' <"$logs/$name.log"
+done >"$logs/all.txt"
+grep -v '^torture: .* (share ' "$logs/all.txt" || true
+# The shares of each path added up: its calls, runs and outcomes.
+if [ "$parts" -gt 1 ]; then
+  tr -d '\r' <"$logs/all.txt" | sed -n 's/^torture: \([a-z0-9]*\) \([a-z-]*\) (share [0-9]* of [0-9]*): \([0-9]*\) fallible calls, \([0-9]*\) of \([0-9]*\) runs: \([0-9]*\) succeeded, \([0-9]*\) ended in the program.s message, \([0-9]*\) in the crash report, \([0-9]*\) badly.*/\1 \2 \3 \4 \5 \6 \7 \8 \9/p' |
+    awk '{ key = $1 " " $2; calls[key] = $3; total[key] = $5; runs[key] += $4; ok[key] += $6; said[key] += $7; crash[key] += $8; bad[key] += $9 }
+      END { for (key in calls) printf "torture: %s: %d fallible calls, %d of %d runs: %d succeeded, %d ended in the program'"'"'s message, %d in the crash report, %d badly\n", key, calls[key], runs[key], total[key], ok[key], said[key], crash[key], bad[key] }' | sort
+fi
 echo "torture: ${mode[0]#--} run of ${#paths[@]} paths in ${#presets[@]} builds took $(( $(date +%s) - started )) seconds"
 exit $status

@@ -5,9 +5,10 @@
 // its boxes hold what they held before, or in the crash report with its exit code; and what the
 // program opened must balance once it is idle again.
 //
-// torture.exe PATH [--full | --shallow SEED RUNS | --run CALL once|from-then-on]
-//   PATH is a path's name, or "all". --shallow runs RUNS of the path's runs, chosen by SEED;
-//   --run only the one that fails that fallible call; --full, the default, runs them all.
+// torture.exe PATH [--full [PART PARTS] | --shallow SEED RUNS | --run CALL once|from-then-on]
+//   PATH is a path's name, or "all". --full, the default, runs them all, or the PART-th (from 0)
+//   of PARTS shares of them, for runs side by side; --shallow runs RUNS of them, chosen by SEED;
+//   --run only the one that fails that fallible call.
 // Prints a line for each path, and one for each run that ended badly; fails if any did.
 
 #include "tests/e2e/upload_program.h"
@@ -175,13 +176,46 @@ private:
     Control* control_ = nullptr;
 };
 
-BoxTexts boxTexts(const UploadProgram& program)
+// A box's text as WM_GETTEXT gives it, where its thread answers within a moment: a thread that is
+// in the library's call, or stopped by a crash, answers nothing.
+std::optional<std::wstring> answeredText(HWND box)
+{
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutW(box, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length) == 0) {
+        return std::nullopt;
+    }
+    std::wstring text(length, L'\0');
+    DWORD_PTR copied = 0;
+    if (SendMessageTimeoutW(box, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 2000,
+                            &copied) == 0) {
+        return std::nullopt;
+    }
+    text.resize(copied);
+    return text;
+}
+
+// The three boxes' texts; none where the window does not answer.
+std::optional<BoxTexts> answeredTexts(const UploadProgram& program)
 {
     BoxTexts texts;
     for (std::size_t index = 0; index < kBoxes.size(); ++index) {
-        texts[index] = program.text(kBoxes[index]);
+        std::optional<std::wstring> text = answeredText(program.control(kBoxes[index]));
+        if (!text) {
+            return std::nullopt;
+        }
+        texts[index] = std::move(*text);
     }
     return texts;
+}
+
+// The same where the window must answer: one that does not is a fault of the run.
+BoxTexts boxTexts(const UploadProgram& program)
+{
+    std::optional<BoxTexts> texts = answeredTexts(program);
+    if (!texts) {
+        throw std::runtime_error("the window does not answer");
+    }
+    return *texts;
 }
 
 // What a step left: the message box that it opened, if any, and the boxes' texts.
@@ -266,8 +300,9 @@ std::optional<StepEnd> waitForStepEnd(const UploadProgram& program, const Contro
                 end.unshown = true;
                 return true;
             }
-            const bool done = expected != nullptr ? !expected->box && boxTexts(program) == expected->texts
-                                                  : !step.changesText || boxTexts(program) != before;
+            const std::optional<BoxTexts> now = answeredTexts(program);
+            const bool done = now && (expected != nullptr ? !expected->box && *now == expected->texts
+                                                          : !step.changesText || *now != before);
             if (done) {
                 Sleep(static_cast<DWORD>(kSettleTime.count()));
                 end.box = program.openMessageBox();
@@ -281,7 +316,8 @@ std::optional<StepEnd> waitForStepEnd(const UploadProgram& program, const Contro
         return std::nullopt;
     }
     if (!end.ended) {
-        end.texts = boxTexts(program);
+        // Read once the box is dismissed where the window's thread waits for it.
+        end.texts = answeredTexts(program).value_or(BoxTexts{});
     }
     return end;
 }
@@ -360,8 +396,8 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
         const std::optional<StepEnd> end = waitForStepEnd(program, block.control(), step, expected, before);
         if (!end) {
             std::string changed;
-            if (program.isRunning()) {
-                const BoxTexts now = boxTexts(program);
+            if (const std::optional<BoxTexts> answered = program.isRunning() ? answeredTexts(program) : std::nullopt) {
+                const BoxTexts& now = *answered;
                 for (std::size_t index = 0; index < kBoxes.size(); ++index) {
                     if (now[index] != before[index]) {
                         changed += " box " + std::to_string(index + 1) + " now holds \"" + utf8(now[index]) + "\";";
@@ -373,8 +409,15 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
                                       (changed.empty() ? " the boxes hold what they held" : changed)};
         }
         if (end->ended) {
-            return {Outcome::bad, step.name + ": the program ended without a word, exit code " +
-                                      exitCodeText(program.waitForExitCode())};
+            // Where the report or the message could not be shown, the end that it would have told of.
+            const DWORD code = program.waitForExitCode();
+            if (messageBoxFailed(block.control()) && baseline != nullptr && baseline->exitCode == code) {
+                return {Outcome::crashReport, "(a crash report that the system could not show)"};
+            }
+            if (messageBoxFailed(block.control()) && code == kCouldNotGoOn) {
+                return {Outcome::message, "(a message that the system could not show)"};
+            }
+            return {Outcome::bad, step.name + ": the program ended without a word, exit code " + exitCodeText(code)};
         }
         if (record != nullptr) {
             record->steps.push_back(*end);
@@ -453,7 +496,15 @@ const char* buildName()
 }
 
 // Runs the path without failures, then each chosen run; true if every run ended well.
-bool torture(const Path& path, std::optional<std::pair<unsigned, unsigned>> shallow, std::optional<Run> only)
+// Which of a path's runs to make: all of them, a share of them, a sample, or one.
+struct Choice {
+    unsigned part = 0;
+    unsigned parts = 1;
+    std::optional<std::pair<unsigned, unsigned>> shallow;
+    std::optional<Run> only;
+};
+
+bool torture(const Path& path, const Choice& choice)
 {
     Baseline baseline;
     {
@@ -478,12 +529,18 @@ bool torture(const Path& path, std::optional<std::pair<unsigned, unsigned>> shal
         runs.push_back({call, FailureMode::fromThenOn});
     }
     const std::size_t allRuns = runs.size();
-    if (only) {
-        runs = {*only};
-    } else if (shallow) {
-        std::mt19937 choose(shallow->first);
+    if (choice.only) {
+        runs = {*choice.only};
+    } else if (choice.shallow) {
+        std::mt19937 choose(choice.shallow->first);
         std::shuffle(runs.begin(), runs.end(), choose);
-        runs.resize(std::min<std::size_t>(runs.size(), shallow->second));
+        runs.resize(std::min<std::size_t>(runs.size(), choice.shallow->second));
+    } else if (choice.parts > 1) {
+        std::vector<Run> share;
+        for (std::size_t index = choice.part; index < runs.size(); index += choice.parts) {
+            share.push_back(runs[index]);
+        }
+        runs = std::move(share);
     }
 
     std::array<unsigned, 4> outcomes{};
@@ -520,9 +577,12 @@ bool torture(const Path& path, std::optional<std::pair<unsigned, unsigned>> shal
         kept += (resource == 0 ? "" : ", ") + std::to_string(baseline.balances.front()[resource]) + " " +
                 zelk_faults::kResourceNames[resource];
     }
-    std::printf("torture: %s %s: %ld fallible calls, %zu of %zu runs: %u succeeded, %u ended in the program's "
+    const std::string share = choice.parts > 1 ? " (share " + std::to_string(choice.part + 1) + " of " +
+                                                     std::to_string(choice.parts) + ")"
+                                               : "";
+    std::printf("torture: %s %s%s: %ld fallible calls, %zu of %zu runs: %u succeeded, %u ended in the program's "
                 "message, %u in the crash report, %u badly; open at the end without failures: %s\n",
-                buildName(), path.name.c_str(), static_cast<long>(baseline.fallibleCalls), runs.size(), allRuns,
+                buildName(), path.name.c_str(), share.c_str(), static_cast<long>(baseline.fallibleCalls), runs.size(), allRuns,
                 outcomes[0], outcomes[1], outcomes[2], outcomes[3], kept.c_str());
     std::fflush(stdout);
     return outcomes[3] == 0;
@@ -533,18 +593,20 @@ bool torture(const Path& path, std::optional<std::pair<unsigned, unsigned>> shal
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: torture.exe PATH|all [--full | --shallow SEED RUNS | --run CALL once|from-then-on]\n");
+        std::fprintf(stderr, "usage: torture.exe PATH|all [--full [PART PARTS] | --shallow SEED RUNS | --run CALL once|from-then-on]\n");
         return 2;
     }
     const std::wstring chosen = argv[1];
-    std::optional<std::pair<unsigned, unsigned>> shallow;
-    std::optional<Run> only;
+    const auto number = [](const wchar_t* text) { return static_cast<unsigned>(std::wcstoul(text, nullptr, 10)); };
+    Choice choice;
     if (argc == 5 && std::wstring(argv[2]) == L"--shallow") {
-        shallow = std::pair{static_cast<unsigned>(std::wcstoul(argv[3], nullptr, 10)),
-                            static_cast<unsigned>(std::wcstoul(argv[4], nullptr, 10))};
+        choice.shallow = std::pair{number(argv[3]), number(argv[4])};
     } else if (argc == 5 && std::wstring(argv[2]) == L"--run") {
-        only = Run{static_cast<LONG>(std::wcstol(argv[3], nullptr, 10)),
-                   std::wstring(argv[4]) == L"once" ? FailureMode::once : FailureMode::fromThenOn};
+        choice.only = Run{static_cast<LONG>(number(argv[3])),
+                          std::wstring(argv[4]) == L"once" ? FailureMode::once : FailureMode::fromThenOn};
+    } else if (argc == 5 && std::wstring(argv[2]) == L"--full") {
+        choice.part = number(argv[3]);
+        choice.parts = std::max(1u, number(argv[4]));
     }
     bool allWell = true;
     bool found = false;
@@ -552,7 +614,7 @@ int wmain(int argc, wchar_t** argv)
         if (chosen == L"all" || wideFromUtf8(path.name) == chosen) {
             found = true;
             try {
-                allWell = torture(path, shallow, only) && allWell;
+                allWell = torture(path, choice) && allWell;
             } catch (const std::exception& error) {
                 std::printf("torture: %s %s: FAILED: %s\n", buildName(), path.name.c_str(), error.what());
                 allWell = false;
