@@ -174,8 +174,14 @@ LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam
 {
     if (message == WM_NCCREATE) {
         auto* form = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        // A window that could not keep its owner would take no input: it is not made, and the
+        // start-up says so.
+        SetLastError(ERROR_SUCCESS);
+        if (SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form)) == 0 &&
+            GetLastError() != ERROR_SUCCESS) {
+            return FALSE;
+        }
         form->window_.reset(window);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
     }
     Form1* form = ownerOf(window);
     if (form == nullptr) {
@@ -311,7 +317,11 @@ void Form1::onClose()
         closeRequested_ = true;
         return;
     }
-    DestroyWindow(window_.get());
+    // A window that the system cannot destroy still closes: the program ends, and the system
+    // takes the window with it.
+    if (!DestroyWindow(window_.get())) {
+        PostQuitMessage(0);
+    }
 }
 
 void Form1::onActivate(WPARAM wParam)

@@ -30,10 +30,12 @@ public:
     }
     OpenClipboardScope(const OpenClipboardScope&) = delete;
     OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
+    // A clipboard left open would keep every other program from it: a close that fails is tried
+    // again as the opening is.
     ~OpenClipboardScope()
     {
-        if (open_) {
-            CloseClipboard();
+        for (int tryNumber = 1; open_ && !CloseClipboard() && tryNumber < kClipboardTries; ++tryNumber) {
+            Sleep(kClipboardPauseMs);
         }
     }
     explicit operator bool() const noexcept { return open_; }

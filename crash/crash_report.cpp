@@ -110,15 +110,22 @@ bool reportIsOnScreen() noexcept
     return found;
 }
 
-// Waits until the report has been dismissed, or until it has not reached the screen in time.
+// Waits until the report has been dismissed, or until it has not reached the screen in time. A
+// wait that the system fails is made a pause instead: the report must not be cut short.
 void waitForReport(HANDLE thread) noexcept
 {
     for (DWORD waited = 0; waited < kMostMillisecondsToShowTheReport; waited += 10) {
-        if (WaitForSingleObject(thread, 10) == WAIT_OBJECT_0) {
+        const DWORD waitResult = WaitForSingleObject(thread, 10);
+        if (waitResult == WAIT_OBJECT_0) {
             return;
         }
+        if (waitResult == WAIT_FAILED) {
+            Sleep(10);
+        }
         if (reportIsOnScreen()) {
-            WaitForSingleObject(thread, INFINITE);
+            while (WaitForSingleObject(thread, INFINITE) == WAIT_FAILED && reportIsOnScreen()) {
+                Sleep(50);
+            }
             return;
         }
     }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds both presets (and the 32-bit one without its tests), and runs
-# every test: each preset's ctest entries under Debian 12's Wine 8 and under Debian 13's Wine 10
-# (scripts/test-wine10.sh), the rebuild that checks reproducibility, and the release test. All of
-# it runs side by side, each ctest entry in a Wine of its own; the Wine 10 root is made meanwhile.
+# Installs what is missing, builds both presets (and the 32-bit one without its tests, and with
+# gcov's counters), and runs every test: each preset's ctest entries under Debian 12's Wine 8 and
+# under Debian 13's Wine 10 (scripts/test-wine10.sh), the 32-bit build's coverage with a shallow
+# torture run of its fault build, which fails below the coverage that docs/failure-paths.md
+# states, a shallow torture run of the 64-bit build, the rebuild that checks reproducibility, and
+# the release test. All of it runs side by side, each ctest entry and torture path in a Wine of
+# its own; the Wine 10 root is made meanwhile.
 # Usage: scripts/test.sh               everything, as CI runs it
 #        scripts/test.sh --wine8-only  the same without Wine 10 (which needs root or sudo)
 #        scripts/test.sh --quick       the 32-bit build's unit tests and one pass through each
@@ -37,7 +40,7 @@ if [ $mode = full ]; then
   bash scripts/test-wine10.sh --root-only </dev/null >"$logs/wine10-root.log" 2>&1 &
 fi
 # The program alone builds too, as a build without GoogleTest makes it.
-zelk_build win32-no-tests win32 win64
+zelk_build win32-no-tests win32 win64 win32-coverage
 zelk_wine_prefix
 
 # Two builds of one commit give the same bytes: the 32-bit release, built again in another clone.
@@ -50,7 +53,11 @@ if zelk_tree_is_committed; then
 else
   echo "test: the reproducibility check and the release test build the last commit; they are left out while the tree has changes"
 fi
-suites=(wine8-win32 "ctest --preset win32 -j $jobs" wine8-win64 "ctest --preset win64 -j $jobs")
+# The coverage that docs/failure-paths.md states for the 32-bit build, lines and branches.
+least_coverage="$(sed -n 's/^CI fails below \([0-9.]*\) % of the lines and \([0-9.]*\) % of the branches.*/\1 \2/p' docs/failure-paths.md)"
+suites=(wine8-win32 "ctest --preset win32 -j $jobs" wine8-win64 "ctest --preset win64 -j $jobs"
+  coverage-win32 "bash scripts/coverage.sh --only win32 --with-torture --shallow --at-least $least_coverage"
+  torture-win64 "bash scripts/torture.sh --build win64")
 if [ $mode = full ]; then
   suites+=(wine10 "bash scripts/test-wine10.sh")
 fi

@@ -83,9 +83,22 @@ done >"$logs/all.txt"
 grep -v '^torture: .* (share ' "$logs/all.txt" || true
 # The shares of each path added up: its calls, runs and outcomes.
 if [ "$parts" -gt 1 ]; then
-  tr -d '\r' <"$logs/all.txt" | sed -n 's/^torture: \([a-z0-9]*\) \([a-z-]*\) (share [0-9]* of [0-9]*): \([0-9]*\) fallible calls, \([0-9]*\) of \([0-9]*\) runs: \([0-9]*\) succeeded, \([0-9]*\) ended in the program.s message, \([0-9]*\) in the crash report, \([0-9]*\) badly.*/\1 \2 \3 \4 \5 \6 \7 \8 \9/p' |
-    awk '{ key = $1 " " $2; calls[key] = $3; total[key] = $5; runs[key] += $4; ok[key] += $6; said[key] += $7; crash[key] += $8; bad[key] += $9 }
-      END { for (key in calls) printf "torture: %s: %d fallible calls, %d of %d runs: %d succeeded, %d ended in the program'"'"'s message, %d in the crash report, %d badly\n", key, calls[key], runs[key], total[key], ok[key], said[key], crash[key], bad[key] }' | sort
+  python3 - "$logs/all.txt" <<'PY'
+import re, sys
+line = re.compile(r"^torture: (\S+) (\S+) \(share \d+ of \d+\): (\d+) fallible calls, (\d+) of (\d+) runs: (\d+) succeeded, "
+                  r"(\d+) ended in the program's message, (\d+) in the crash report, (\d+) badly, (\d+) known")
+paths = {}
+for text in open(sys.argv[1], encoding="utf-8", errors="replace"):
+    match = line.match(text.strip())
+    if match:
+        numbers = [int(n) for n in match.groups()[2:]]
+        whole = paths.setdefault(match.group(1) + " " + match.group(2), [numbers[0], 0, numbers[2], 0, 0, 0, 0, 0])
+        for index in (1, 3, 4, 5, 6, 7):
+            whole[index] += numbers[index]
+for name, (calls, runs, total, ok, said, crash, bad, known) in sorted(paths.items()):
+    print(f"torture: {name}: {calls} fallible calls, {runs} of {total} runs: {ok} succeeded, {said} ended in the "
+          f"program's message, {crash} in the crash report, {bad} badly, {known} known")
+PY
 fi
 echo "torture: ${mode[0]#--} run of ${#paths[@]} paths in ${#presets[@]} builds took $(( $(date +%s) - started )) seconds"
 exit $status

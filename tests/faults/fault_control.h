@@ -47,6 +47,9 @@ struct Control {
     LONG failures;
     // What is open now of what the program's calls opened since its wWinMain began.
     std::array<LONG, kResourceCount> balance;
+    // Where the first allocations that were failed were asked for, as offsets in the program.
+    std::array<ULONG_PTR, 16> failedAllocationCallers;
+    LONG failedAllocations;
 };
 
 } // namespace zelk_faults

@@ -89,6 +89,15 @@ bool shouldFail(LONG point) noexcept
     return true;
 }
 
+void noteFailedAllocation(void* caller) noexcept
+{
+    const LONG index = InterlockedIncrement(&control->failedAllocations) - 1;
+    if (index < static_cast<LONG>(control->failedAllocationCallers.size())) {
+        control->failedAllocationCallers[static_cast<std::size_t>(index)] =
+            reinterpret_cast<ULONG_PTR>(caller) - reinterpret_cast<ULONG_PTR>(GetModuleHandleW(nullptr));
+    }
+}
+
 enum Effect { none, opens, closes };
 struct Accounting {
     Effect effect;
@@ -318,6 +327,7 @@ void __real_free(void* block);
 void* __wrap_malloc(std::size_t size)
 {
     if (zelk_faults::shouldFail(zelk_faults::point_malloc)) {
+        zelk_faults::noteFailedAllocation(__builtin_return_address(0));
         errno = ENOMEM;
         return nullptr;
     }
