@@ -259,9 +259,12 @@ void Form1::createControls(UINT dpi)
     }
     // Common Controls 6 masks with a dot; the window shows asterisks.
     SendMessageW(control(ControlId::txtPassword), EM_SETPASSWORDCHAR, L'*', 0);
-    extendLogBox(control(ControlId::txtADIF), *this);
-    extendTextBox(control(ControlId::txtCallsign), *this);
-    extendTextBox(control(ControlId::txtPassword), *this);
+    // A box that is not extended would keep only the first line of a paste, unsaid: the window is
+    // not made without them. The system gives no reason; memory is the one that it can have.
+    if (!extendLogBox(control(ControlId::txtADIF), *this) || !extendTextBox(control(ControlId::txtCallsign), *this) ||
+        !extendTextBox(control(ControlId::txtPassword), *this)) {
+        throw std::system_error(ERROR_NOT_ENOUGH_MEMORY, std::system_category(), "SetWindowSubclass");
+    }
     focusedControl_ = control(ControlId::txtADIF);
 }
 

@@ -75,14 +75,14 @@ LRESULT CALLBACK boxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lPar
 
 } // namespace
 
-void extendLogBox(HWND logBox, PasteTarget& pasteTarget) noexcept
+bool extendLogBox(HWND logBox, PasteTarget& pasteTarget) noexcept
 {
-    SetWindowSubclass(logBox, boxProcedure, kLogBoxSubclassId, reinterpret_cast<DWORD_PTR>(&pasteTarget));
+    return SetWindowSubclass(logBox, boxProcedure, kLogBoxSubclassId, reinterpret_cast<DWORD_PTR>(&pasteTarget)) != FALSE;
 }
 
-void extendTextBox(HWND box, PasteTarget& pasteTarget) noexcept
+bool extendTextBox(HWND box, PasteTarget& pasteTarget) noexcept
 {
-    SetWindowSubclass(box, boxProcedure, kTextBoxSubclassId, reinterpret_cast<DWORD_PTR>(&pasteTarget));
+    return SetWindowSubclass(box, boxProcedure, kTextBoxSubclassId, reinterpret_cast<DWORD_PTR>(&pasteTarget)) != FALSE;
 }
 
 } // namespace app

@@ -10,11 +10,12 @@ namespace app {
 // pasteWhole), and an undo (Ctrl+Z, or Undo in its menu) that brings back a whole text, as the
 // undo of a drop does, shown as a drop shows it: with the caret and the view at its start. An
 // undo of a part of the text keeps the edit's own answer, the part selected. pasteTarget must
-// outlive the box.
-void extendLogBox(HWND logBox, PasteTarget& pasteTarget) noexcept;
+// outlive the box. False where the system could not extend the box.
+bool extendLogBox(HWND logBox, PasteTarget& pasteTarget) noexcept;
 
 // Gives the call sign or the password box a paste that keeps the edit's rule, its first line
 // alone, and says what it could not take (see pasteWhole). pasteTarget must outlive the box.
-void extendTextBox(HWND box, PasteTarget& pasteTarget) noexcept;
+// False where the system could not extend the box.
+bool extendTextBox(HWND box, PasteTarget& pasteTarget) noexcept;
 
 } // namespace app

@@ -28,7 +28,10 @@ bool replaceLogText(HWND logBox, const std::wstring& text)
     SetFocus(logBox);
     // Everything, with the caret at the start: Wine's edit scrolls to the caret of a selection,
     // and it cannot scroll a line of millions of characters back once it holds one.
-    SendMessageW(logBox, EM_SETSEL, static_cast<WPARAM>(GetWindowTextLengthW(logBox)), 0);
+    // The edit's own answer, which no lookup of the window can fail: a length of 0 would select
+    // nothing, and the log would go in before the text of before instead of in its place.
+    const auto length = SendMessageW(logBox, WM_GETTEXTLENGTH, 0, 0);
+    SendMessageW(logBox, EM_SETSEL, static_cast<WPARAM>(length), 0);
     const bool whole = win32::replaceSelectionWhole(logBox, text);
     showLogFromItsStart(logBox);
     return whole;

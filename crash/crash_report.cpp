@@ -34,6 +34,8 @@ struct CrashReport {
     HANDLE crashEvent = nullptr;
     // Static rather than on the stack: the crash may be a stack overflow.
     EXCEPTION_RECORD crash{};
+    // Set once crash holds the crash's record.
+    std::atomic<bool> crashRecorded{false};
     win32::FixedText text;
     // Chosen when the report is prepared: choosing asks the system for the user's languages,
     // which may take the heap.
@@ -89,7 +91,10 @@ DWORD WINAPI waitToShowReport(void* ready) noexcept
     // Made a thread that can show windows now, not at the crash.
     IsGUIThread(TRUE);
     SetEvent(ready);
-    WaitForSingleObject(report.crashEvent, INFINITE);
+    // A wait that the system fails is made a pause: the report shows after a crash, never before.
+    while (WaitForSingleObject(report.crashEvent, INFINITE) != WAIT_OBJECT_0 && !report.crashRecorded) {
+        Sleep(50);
+    }
     return showReport(nullptr);
 }
 
@@ -145,6 +150,7 @@ LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* exception) noexcept
     // From now on Form1's thread stops where it next comes to the program's code (see
     // stopIfCrashed): not held still from here, for it may hold a lock that the report needs.
     report.crash = *exception->ExceptionRecord;
+    report.crashRecorded = true;
     if (report.reportThread != nullptr) {
         SetEvent(report.crashEvent);
         waitForReport(report.reportThread);

@@ -44,8 +44,11 @@ UINT Dpi::system() const noexcept
 
 UINT Dpi::ofWindow(HWND window) const noexcept
 {
+    // 0 where the system cannot say: the monitor's or the system's then, never a layout of no size.
     if (functions_.getDpiForWindow != nullptr) {
-        return functions_.getDpiForWindow(window);
+        if (const UINT dpi = functions_.getDpiForWindow(window); dpi > 0) {
+            return dpi;
+        }
     }
     UINT dpiX = 0;
     UINT dpiY = 0;

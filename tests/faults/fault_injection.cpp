@@ -15,6 +15,8 @@
 #include <shellapi.h>
 #include <shellscalingapi.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -58,13 +60,25 @@ Control* control = nullptr;
 // Counting runs from the program's wWinMain to its end: the runtime's start and end are not the
 // program's, and gcov's writing of the counters must never fail.
 std::atomic<bool> counting{false};
+// Set before counting, to make the runtime use its emergency pool once.
+std::atomic<bool> failNextAllocation{false};
 // The function that fails, or -1 for a call of any; and the one that fails from then on.
 LONG failingPoint = -1;
 std::atomic<LONG> failingForGood{-1};
 
+// How many threads are inside winpthreads' locking now: the heap blocks that it makes there for a
+// mutex or a once-object the first time are the runtime's, and where they cannot be had it ends
+// the process (docs/failure-paths.md). They are neither counted nor failed.
+std::atomic<LONG> insideRuntimeLocking{0};
+
+bool isAllocation(LONG point) noexcept
+{
+    return point == point_malloc || point == point_calloc || point == point_realloc;
+}
+
 bool shouldFail(LONG point) noexcept
 {
-    if (!counting || control == nullptr) {
+    if (!counting || control == nullptr || (isAllocation(point) && insideRuntimeLocking > 0)) {
         return false;
     }
     const LONG call = InterlockedIncrement(&control->calls[static_cast<std::size_t>(point)]);
@@ -326,6 +340,9 @@ void __real_free(void* block);
 
 void* __wrap_malloc(std::size_t size)
 {
+    if (zelk_faults::failNextAllocation.exchange(false)) {
+        return nullptr;
+    }
     if (zelk_faults::shouldFail(zelk_faults::point_malloc)) {
         zelk_faults::noteFailedAllocation(__builtin_return_address(0));
         errno = ENOMEM;
@@ -420,6 +437,14 @@ int WINAPI __wrap_wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR command
 {
     // The runtime's first exception allocates the unwinder's tables and the thread's exception
     // state, and keeps them for good: made before counting, they are not taken for the program's.
+    // The second finds no memory, and takes its room from the emergency pool, whose mutex
+    // winpthreads makes then, with the heap: a fault of the runtime's that the torture run would
+    // otherwise meet at every allocation that fails from then on (docs/failure-paths.md).
+    try {
+        throw 0;
+    } catch (int) {
+    }
+    zelk_faults::failNextAllocation = true;
     try {
         throw 0;
     } catch (int) {
@@ -429,6 +454,34 @@ int WINAPI __wrap_wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR command
     const int exitCode = __real_wWinMain(instance, previous, commandLine, showCommand);
     zelk_faults::counting = false;
     return exitCode;
+}
+
+struct RuntimeLocking {
+    RuntimeLocking() noexcept { ++zelk_faults::insideRuntimeLocking; }
+    RuntimeLocking(const RuntimeLocking&) = delete;
+    RuntimeLocking& operator=(const RuntimeLocking&) = delete;
+    ~RuntimeLocking() { --zelk_faults::insideRuntimeLocking; }
+};
+
+int __real_pthread_mutex_lock(pthread_mutex_t* mutex);
+int __wrap_pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+    const RuntimeLocking locking;
+    return __real_pthread_mutex_lock(mutex);
+}
+
+int __real_pthread_mutex_trylock(pthread_mutex_t* mutex);
+int __wrap_pthread_mutex_trylock(pthread_mutex_t* mutex)
+{
+    const RuntimeLocking locking;
+    return __real_pthread_mutex_trylock(mutex);
+}
+
+int __real_pthread_once(pthread_once_t* once, void (*function)());
+int __wrap_pthread_once(pthread_once_t* once, void (*function)())
+{
+    const RuntimeLocking locking;
+    return __real_pthread_once(once, function);
 }
 
 #if defined(ZELK_COVERAGE)

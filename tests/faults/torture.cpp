@@ -569,6 +569,18 @@ const char* knownFault(const Control& control, const Run& run, const RunResult& 
         (failedFunctionIs(control, "GetWindowLongW") || failedFunctionIs(control, "GetWindowLongPtrW"))) {
         return "the window procedure cannot find Form1";
     }
+    // IsClipboardFormatAvailable answers a clipboard that holds no text as one whose answer it
+    // could not give, error and all (Wine sets an error for either): the paste is left to the
+    // edit's own, which takes the first line of the text alone.
+    if (failedFunctionIs(control, "IsClipboardFormatAvailable")) {
+        return "a clipboard whose formats the system cannot say is taken for one without text";
+    }
+    // A clipboard that the system never lets the program close stays the program's: no other
+    // program, the test's own copy included, can open it.
+    if (run.mode == FailureMode::fromThenOn && failedFunctionIs(control, "CloseClipboard") &&
+        result.why.find("the clipboard cannot be opened") != std::string::npos) {
+        return "the system keeps the clipboard open for the program";
+    }
     return nullptr;
 }
 

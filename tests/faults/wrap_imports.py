@@ -90,7 +90,8 @@ def main():
         macro = "ZELK_IMPORTED_FAULT_POINT" if how == "slot" else "ZELK_DIRECT_FAULT_POINT"
         points.append(f'{macro}({name}, "{prefix}__wrap_{wrapped}", "{prefix}__real_{wrapped}", {value}, {error}, {resource})')
         options.append(f"--wrap={wrapped}")
-    for function in ("malloc", "calloc", "realloc", "free", "wWinMain@16" if x86 else "wWinMain"):
+    for function in ("malloc", "calloc", "realloc", "free", "pthread_mutex_lock", "pthread_mutex_trylock", "pthread_once",
+                     "wWinMain@16" if x86 else "wWinMain"):
         options.append(f"--wrap={function}")
 
     with open(points_path, "w", encoding="utf-8") as output:
