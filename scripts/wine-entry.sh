@@ -106,8 +106,16 @@ program_began() { # the program's file name
   return 1
 }
 program=$(basename "$1")
+# The launcher's exit status goes through a file: the many short processes of program_began can
+# wrap the process ids round, and bash forgets a child's status once a new child has its id
+# ("wait: pid N is not a child of this shell", seen once in a torture run).
 for attempt in 1 2; do
-  wine "$@" &
+  rm -f "$entry/exit-status"
+  (
+    status=0
+    wine "$@" || status=$?
+    echo "$status" >"$entry/exit-status"
+  ) &
   launcher=$!
   began=no
   for _ in $(seq 600); do
@@ -120,11 +128,15 @@ for attempt in 1 2; do
   done
   if [ $began = no ] && kill -0 "$launcher" 2>/dev/null && [ $attempt = 1 ]; then
     echo "wine-entry: $program did not begin within 60 seconds; starting it once more" >&2
+    pkill -P "$launcher" 2>/dev/null || true
     kill "$launcher" 2>/dev/null || true
     wait "$launcher" 2>/dev/null || true
     continue
   fi
-  status=0
-  wait "$launcher" || status=$?
-  exit $status
+  wait "$launcher" 2>/dev/null || true
+  if [ ! -s "$entry/exit-status" ]; then
+    echo "wine-entry: $program ended without an exit status" >&2
+    exit 1
+  fi
+  exit "$(cat "$entry/exit-status")"
 done

@@ -17,6 +17,7 @@ import os
 import subprocess
 import sys
 import threading
+import time
 
 import gi
 
@@ -29,9 +30,17 @@ SOURCE_X, SOURCE_Y, SIZE = 1380, 860, 160
 
 def desktop_origin():
     """Where Wine's virtual desktop stands on the X screen: the largest visible window of Wine's
-    explorer.exe, which draws the desktop. Its title differs from one Wine to the next."""
-    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", r"^explorer\.exe$"],
-                             check=True, capture_output=True, text=True).stdout.split()
+    explorer.exe, which draws the desktop. Its title differs from one Wine to the next. On a loaded
+    machine the search has been seen to find none for a moment (Wine 10, with every suite running):
+    it is asked again for up to five seconds."""
+    windows = []
+    for _ in range(50):
+        search = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", r"^explorer\.exe$"],
+                                capture_output=True, text=True)
+        windows = search.stdout.split()
+        if windows:
+            break
+        time.sleep(0.1)
     largest = None
     for window in windows:
         found = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
