@@ -671,6 +671,11 @@ bool torture(const Path& path, const Choice& choice)
             if (lookupFailed(control)) {
                 ++allowed[static_cast<std::size_t>(zelk_faults::Resource::module)];
             }
+            // Where the crash report's thread could not say in time that it is ready, the event
+            // that it would have said so with stays open for it: it may still come.
+            if (failedFunctionIs(control, "SetEvent") || failedFunctionIs(control, "WaitForSingleObject")) {
+                ++allowed[static_cast<std::size_t>(zelk_faults::Resource::handle)];
+            }
             const auto balance = balanceOf(control);
             for (std::size_t resource = 0; resource < balance.size(); ++resource) {
                 if (balance[resource] > allowed[resource]) {
