@@ -4,20 +4,20 @@
 # from then on (tests/faults/torture.cpp). Each path and build runs in a Wine of its own, side by
 # side; each prints a line with its calls, runs and outcomes, and one for each run that ended badly.
 # Usage: scripts/torture.sh [--full | --shallow [RUNS]] [--build PRESET]... [--path NAME]...
-#   --shallow (the default) runs RUNS (12) runs of each path, chosen with a seed that stays the
-#   same for a month (year and month), so that a failure can be run again; --full runs them all.
+#   --shallow (the default) runs RUNS (12) runs of each path, the same ones all month (the
+#   sample is numbered by year and month), so that a failure can be run again; --full runs them all.
 #   --build names a preset whose fault build is tortured (win32 and win64 unless named);
-#   ZELK_TORTURE_SEED sets the seed.
+#   ZELK_TORTURE_SAMPLE names another sample.
 . "$(dirname "$0")/common.sh"
 
-mode=(--shallow "${ZELK_TORTURE_SEED:-$(date -u +%Y%m)}" 12)
+mode=(--shallow "${ZELK_TORTURE_SAMPLE:-$(date -u +%Y%m)}" 12)
 presets=()
 chosen=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --full) mode=(--full); shift ;;
     --shallow)
-      mode=(--shallow "${ZELK_TORTURE_SEED:-$(date -u +%Y%m)}" 12)
+      mode=(--shallow "${ZELK_TORTURE_SAMPLE:-$(date -u +%Y%m)}" 12)
       if [[ ${2:-} =~ ^[0-9]+$ ]]; then mode[2]=$2; shift; fi
       shift ;;
     --build) presets+=("$2"); shift 2 ;;
@@ -47,16 +47,16 @@ logs="$ZELK_ROOT/build/test-logs/torture/${presets_name// /-}"
 rm -rf "$logs"
 mkdir -p "$logs"
 # A full run gives each path's runs to several Wines side by side, each with a share of them.
-parts=1
-[ "${mode[0]}" != --full ] || parts=${ZELK_TORTURE_PARTS:-8}
+shares=1
+[ "${mode[0]}" != --full ] || shares=${ZELK_TORTURE_SHARES:-8}
 names=()
 commands=()
 for preset in "${presets[@]}"; do
   for path in "${paths[@]}"; do
-    for ((part = 0; part < parts; part++)); do
+    for ((index = 0; index < shares; index++)); do
       share=()
-      [ "$parts" -eq 1 ] || share=(--full "$part" "$parts")
-      names+=("$preset-$path-$part")
+      [ "$shares" -eq 1 ] || share=(--full "$index" "$shares")
+      names+=("$preset-$path-$index")
       commands+=("bash scripts/wine-entry.sh build/$preset/bin/torture.exe $path ${share[*]:-${mode[*]}}")
     done
   done
@@ -82,7 +82,7 @@ for name in "${names[@]}"; do
 done >"$logs/all.txt"
 grep -v '^torture: .* (share ' "$logs/all.txt" || true
 # The shares of each path added up: its calls, runs and outcomes.
-if [ "$parts" -gt 1 ]; then
+if [ "$shares" -gt 1 ]; then
   python3 - "$logs/all.txt" <<'PY'
 import re, sys
 line = re.compile(r"^torture: (\S+) (\S+) \(share \d+ of \d+\): (\d+) fallible calls, (\d+) of (\d+) runs: (\d+) succeeded, "

@@ -5,10 +5,10 @@
 // its boxes hold what they held before, or in the crash report with its exit code; and what the
 // program opened must balance once it is idle again.
 //
-// torture.exe PATH [--full [PART PARTS] | --shallow SEED RUNS | --run CALL once|from-then-on]
-//   PATH is a path's name, or "all". --full, the default, runs them all, or the PART-th (from 0)
-//   of PARTS shares of them, for runs side by side; --shallow runs RUNS of them, chosen by SEED;
-//   --run only the one that fails that fallible call.
+// torture.exe PATH [--full [SHARE SHARES] | --shallow SAMPLE RUNS | --run CALL once|from-then-on]
+//   PATH is a path's name, or "all". --full, the default, runs them all, or the SHARE-th (from 0)
+//   of SHARES shares of them, for runs side by side; --shallow runs RUNS of them, the ones that the
+//   number SAMPLE picks; --run only the one that fails that fallible call.
 // Prints a line for each path, and one for each run that ended badly; fails if any did.
 
 #include "tests/e2e/upload_program.h"
@@ -601,8 +601,8 @@ const char* buildName()
 // Runs the path without failures, then each chosen run; true if every run ended well.
 // Which of a path's runs to make: all of them, a share of them, a sample, or one.
 struct Choice {
-    unsigned part = 0;
-    unsigned parts = 1;
+    unsigned share = 0;
+    unsigned shares = 1;
     std::optional<std::pair<unsigned, unsigned>> shallow;
     std::optional<Run> only;
 };
@@ -638,9 +638,9 @@ bool torture(const Path& path, const Choice& choice)
         std::mt19937 choose(choice.shallow->first);
         std::shuffle(runs.begin(), runs.end(), choose);
         runs.resize(std::min<std::size_t>(runs.size(), choice.shallow->second));
-    } else if (choice.parts > 1) {
+    } else if (choice.shares > 1) {
         std::vector<Run> share;
-        for (std::size_t index = choice.part; index < runs.size(); index += choice.parts) {
+        for (std::size_t index = choice.share; index < runs.size(); index += choice.shares) {
             share.push_back(runs[index]);
         }
         runs = std::move(share);
@@ -712,8 +712,8 @@ bool torture(const Path& path, const Choice& choice)
         kept += (resource == 0 ? "" : ", ") + std::to_string(baseline.balances.front()[resource]) + " " +
                 zelk_faults::kResourceNames[resource];
     }
-    const std::string share = choice.parts > 1 ? " (share " + std::to_string(choice.part + 1) + " of " +
-                                                     std::to_string(choice.parts) + ")"
+    const std::string share = choice.shares > 1 ? " (share " + std::to_string(choice.share + 1) + " of " +
+                                                     std::to_string(choice.shares) + ")"
                                                : "";
     std::printf("torture: %s %s%s: %ld fallible calls, %zu of %zu runs: %u succeeded, %u ended in the program's "
                 "message, %u in the crash report, %u badly, %u known; open at the end without failures: %s\n",
@@ -728,7 +728,7 @@ bool torture(const Path& path, const Choice& choice)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: torture.exe PATH|all [--full [PART PARTS] | --shallow SEED RUNS | --run CALL once|from-then-on]\n");
+        std::fprintf(stderr, "usage: torture.exe PATH|all [--full [SHARE SHARES] | --shallow SAMPLE RUNS | --run CALL once|from-then-on]\n");
         return 2;
     }
     const std::wstring chosen = argv[1];
@@ -740,8 +740,8 @@ int wmain(int argc, wchar_t** argv)
         choice.only = Run{static_cast<LONG>(number(argv[3])),
                           std::wstring(argv[4]) == L"once" ? FailureMode::once : FailureMode::fromThenOn};
     } else if (argc == 5 && std::wstring(argv[2]) == L"--full") {
-        choice.part = number(argv[3]);
-        choice.parts = std::max(1u, number(argv[4]));
+        choice.share = number(argv[3]);
+        choice.shares = std::max(1u, number(argv[4]));
     }
     bool allWell = true;
     bool found = false;
