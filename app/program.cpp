@@ -20,31 +20,41 @@ void dropQuitMessages() noexcept
     }
 }
 
-void showStartUpFailure(const std::system_error& error) noexcept
+// The last words of a program that cannot go on, shown once its window is gone: composed where
+// memory allows, from the messages alone where it does not.
+template <typename Compose, typename WithoutHeap>
+void showEndingMessage(const Compose& compose, const WithoutHeap& withoutHeap) noexcept
 {
     dropQuitMessages();
     try {
-        const std::wstring text = messages::text(IDS_WINDOW_NOT_OPENED) + L"\n\n" +
-                                  messages::systemText(static_cast<DWORD>(error.code().value()));
-        MessageBoxW(nullptr, text.c_str(), kAppName, MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, compose().c_str(), kAppName, MB_OK | MB_ICONERROR);
     } catch (const std::bad_alloc&) {
-        MessageBoxW(nullptr, messages::textWithoutHeap(IDS_WINDOW_NOT_OPENED_NO_MEMORY), kAppName, MB_OK | MB_ICONERROR);
+        MessageBoxW(nullptr, withoutHeap(), kAppName, MB_OK | MB_ICONERROR);
     }
 }
 
+void showStartUpFailure(const std::system_error& error) noexcept
+{
+    showEndingMessage(
+        [&] {
+            return messages::text(IDS_WINDOW_NOT_OPENED) + L"\n\n" +
+                   messages::systemText(static_cast<DWORD>(error.code().value()));
+        },
+        [] { return messages::textWithoutHeap(IDS_WINDOW_NOT_OPENED_NO_MEMORY); });
+}
+
 // Where the system can no longer hand the window its messages, the program can do nothing more:
-// it says so once the window is gone, and ends, as after a start-up that failed.
+// it says so, and ends, as after a start-up that failed.
 void showMessageLoopFailure(DWORD error) noexcept
 {
-    dropQuitMessages();
-    try {
-        const std::wstring text = messages::text(IDS_CRASH_IN_PROGRAM, {kAppName}) + L"\n\n" +
-                                  messages::systemText(error) + L"\n\n" + messages::text(IDS_CRASH_CLOSES, {kAppName});
-        MessageBoxW(nullptr, text.c_str(), kAppName, MB_OK | MB_ICONERROR);
-    } catch (const std::bad_alloc&) {
-        MessageBoxW(nullptr, messages::textWithoutHeap({{IDS_CRASH_IN_PROGRAM, {kAppName}}, {IDS_CRASH_CLOSES, {kAppName}}}),
-                    kAppName, MB_OK | MB_ICONERROR);
-    }
+    showEndingMessage(
+        [&] {
+            return messages::text(IDS_CRASH_IN_PROGRAM, {kAppName}) + L"\n\n" + messages::systemText(error) +
+                   L"\n\n" + messages::text(IDS_CRASH_CLOSES, {kAppName});
+        },
+        [] {
+            return messages::textWithoutHeap({{IDS_CRASH_IN_PROGRAM, {kAppName}}, {IDS_CRASH_CLOSES, {kAppName}}});
+        });
 }
 
 // GetMessageW's answer -1: the system could not hand over a message. A failure that passes is

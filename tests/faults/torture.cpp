@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -227,43 +228,39 @@ struct StepEnd {
     bool unshown = false;
 };
 
+// The function whose call was failed; empty where none was.
+std::string_view failedFunction(const Control& control)
+{
+    if (control.failures == 0 || control.failedPoint < 0) {
+        return {};
+    }
+    return control.names[static_cast<std::size_t>(control.failedPoint)].data();
+}
+
+bool failedFunctionIsOneOf(const Control& control, std::initializer_list<std::string_view> names)
+{
+    const std::string_view failed = failedFunction(control);
+    return !failed.empty() && std::find(names.begin(), names.end(), failed) != names.end();
+}
+
 // A call that would have let go of something and failed leaves it held, by the system: what it
 // would have closed does not count against the balance.
 bool failedToLetGo(const Control& control)
 {
-    static constexpr std::array<const char*, 10> kLettingGo{"CloseHandle",   "CloseClipboard", "DeleteObject",
-                                                            "DestroyWindow", "FreeLibrary",    "GlobalFree",
-                                                            "LocalFree",     "ReleaseDC",      "RevokeDragDrop",
-                                                            "VirtualFree"};
-    return control.failures > 0 && control.failedPoint >= 0 &&
-           std::any_of(kLettingGo.begin(), kLettingGo.end(), [&](const char* name) {
-               return std::strcmp(control.names[static_cast<std::size_t>(control.failedPoint)].data(), name) == 0;
-           });
+    return failedFunctionIsOneOf(control, {"CloseHandle", "CloseClipboard", "DeleteObject", "DestroyWindow",
+                                           "FreeLibrary", "GlobalFree", "LocalFree", "ReleaseDC", "RevokeDragDrop",
+                                           "VirtualFree"});
 }
 
 bool allocationFailed(const Control& control)
 {
-    if (control.failures == 0 || control.failedPoint < 0) {
-        return false;
-    }
-    const std::string_view name = control.names[static_cast<std::size_t>(control.failedPoint)].data();
-    return name == "malloc" || name == "calloc" || name == "realloc";
-}
-
-bool lookupFailed(const Control& control)
-{
-    if (control.failures == 0 || control.failedPoint < 0) {
-        return false;
-    }
-    const std::string_view name = control.names[static_cast<std::size_t>(control.failedPoint)].data();
-    return name == "GetModuleHandleW" || name == "GetProcAddress";
+    return failedFunctionIsOneOf(control, {"malloc", "calloc", "realloc"});
 }
 
 // Whether the failed call was the one that shows the program's messages.
 bool messageBoxFailed(const Control& control)
 {
-    return control.failures > 0 && control.failedPoint >= 0 &&
-           std::strcmp(control.names[static_cast<std::size_t>(control.failedPoint)].data(), "MessageBoxW") == 0;
+    return failedFunction(control) == "MessageBoxW";
 }
 
 // What the run without failures saw at each step, which the other runs are held to.
@@ -271,8 +268,8 @@ struct Baseline {
     BoxTexts startTexts;
     std::vector<StepEnd> steps;
     std::optional<DWORD> exitCode;
-    std::vector<std::array<LONG, zelk_faults::kResourceCount>> balances;
-    std::vector<std::string> pointNames;
+    // What was left open once it had closed.
+    std::array<LONG, zelk_faults::kResourceCount> balance{};
     LONG fallibleCalls = 0;
 };
 
@@ -545,12 +542,6 @@ struct Run {
     FailureMode mode;
 };
 
-bool failedFunctionIs(const Control& control, std::string_view name)
-{
-    return control.failures > 0 && control.failedPoint >= 0 &&
-           control.names[static_cast<std::size_t>(control.failedPoint)].data() == name;
-}
-
 // The bad ends that are known and not mended, each with why (docs/failure-paths.md); null for
 // any other.
 const char* knownFault(const Control& control, const Run& run, const RunResult& result)
@@ -566,31 +557,30 @@ const char* knownFault(const Control& control, const Run& run, const RunResult& 
     // longer give it, the program says that it cannot go on, but what the window was handling at
     // that moment is lost with it.
     if (run.mode == FailureMode::fromThenOn &&
-        (failedFunctionIs(control, "GetWindowLongW") || failedFunctionIs(control, "GetWindowLongPtrW"))) {
+        failedFunctionIsOneOf(control, {"GetWindowLongW", "GetWindowLongPtrW"})) {
         return "the window procedure cannot find Form1";
     }
     // IsClipboardFormatAvailable answers a clipboard that holds no text as one whose answer it
     // could not give, error and all (Wine sets an error for either): the paste is left to the
     // edit's own, which takes the first line of the text alone.
-    if (failedFunctionIs(control, "IsClipboardFormatAvailable")) {
+    if (failedFunction(control) == "IsClipboardFormatAvailable") {
         return "a clipboard whose formats the system cannot say is taken for one without text";
     }
     // A clipboard that the system never lets the program close stays the program's: no other
     // program, the test's own copy included, can open it.
-    if (run.mode == FailureMode::fromThenOn && failedFunctionIs(control, "CloseClipboard") &&
+    if (run.mode == FailureMode::fromThenOn && failedFunction(control) == "CloseClipboard" &&
         result.why.find("the clipboard cannot be opened") != std::string::npos) {
         return "the system keeps the clipboard open for the program";
     }
     return nullptr;
 }
 
-std::string describe(const Baseline& baseline, const Control& control, const Run& run)
+std::string describe(const Control& control, const Run& run)
 {
-    const std::string function = control.failedPoint >= 0 && static_cast<std::size_t>(control.failedPoint) < baseline.pointNames.size()
-                                     ? baseline.pointNames[static_cast<std::size_t>(control.failedPoint)]
-                                     : std::string("no function");
-    return function + " (call " + std::to_string(control.failedCall) + " of it, " + std::to_string(run.fallibleCall) +
-           " of all) failing " + (run.mode == FailureMode::once ? "once" : "from then on");
+    const std::string_view failed = failedFunction(control);
+    return (failed.empty() ? std::string("no function") : std::string(failed)) + " (call " +
+           std::to_string(control.failedCall) + " of it, " + std::to_string(run.fallibleCall) + " of all) failing " +
+           (run.mode == FailureMode::once ? "once" : "from then on");
 }
 
 const char* buildName()
@@ -620,10 +610,7 @@ bool torture(const Path& path, const Choice& choice)
         }
         const Control& control = block.control();
         baseline.fallibleCalls = control.fallibleCalls;
-        for (LONG point = 0; point < control.pointCount; ++point) {
-            baseline.pointNames.emplace_back(control.names[static_cast<std::size_t>(point)].data());
-        }
-        baseline.balances.push_back(balanceOf(control));
+        baseline.balance = balanceOf(control);
     }
 
     std::vector<Run> runs;
@@ -661,26 +648,26 @@ bool torture(const Path& path, const Choice& choice)
             // open beyond what the run without failures kept. A failed close keeps what it closed.
             // The runtime makes the mutex of its emergency pool for exceptions the first time that an
             // exception finds no memory, and keeps it: one block.
-            auto allowed = baseline.balances.front();
+            auto allowed = baseline.balance;
             if (allocationFailed(control)) {
                 ++allowed[static_cast<std::size_t>(zelk_faults::Resource::allocation)];
             }
             // Where the system cannot say whether a library is loaded or what it exports, the
             // program takes the function from another system library, which it keeps loaded as it
             // keeps every one that it takes functions from.
-            if (lookupFailed(control)) {
+            if (failedFunctionIsOneOf(control, {"GetModuleHandleW", "GetProcAddress"})) {
                 ++allowed[static_cast<std::size_t>(zelk_faults::Resource::module)];
             }
             // Where the crash report's thread could not say in time that it is ready, the event
             // that it would have said so with stays open for it: it may still come.
-            if (failedFunctionIs(control, "SetEvent") || failedFunctionIs(control, "WaitForSingleObject")) {
+            if (failedFunctionIsOneOf(control, {"SetEvent", "WaitForSingleObject"})) {
                 ++allowed[static_cast<std::size_t>(zelk_faults::Resource::handle)];
             }
             const auto balance = balanceOf(control);
             for (std::size_t resource = 0; resource < balance.size(); ++resource) {
                 if (balance[resource] > allowed[resource]) {
                     result = {Outcome::bad, std::to_string(balance[resource]) + " " + zelk_faults::kResourceNames[resource] +
-                                                " open once closed, " + std::to_string(baseline.balances.front()[resource]) +
+                                                " open once closed, " + std::to_string(baseline.balance[resource]) +
                                                 " without the failure" + (result.why.empty() ? "" : " (" + result.why + ")")};
                 }
             }
@@ -689,7 +676,7 @@ bool torture(const Path& path, const Choice& choice)
             if (const char* known = knownFault(control, run, result)) {
                 result.outcome = Outcome::known;
                 std::printf("torture: %s %s: known, not mended, with %s: %s (%s)\n", buildName(), path.name.c_str(),
-                            describe(baseline, control, run).c_str(), known, result.why.c_str());
+                            describe(control, run).c_str(), known, result.why.c_str());
             }
         }
         if (result.outcome == Outcome::bad) {
@@ -702,14 +689,14 @@ bool torture(const Path& path, const Choice& choice)
                 result.why += "; the failed allocations were asked for at" + callers;
             }
             std::printf("torture: %s %s: FAILED with %s: %s\n", buildName(), path.name.c_str(),
-                        describe(baseline, control, run).c_str(), result.why.c_str());
+                        describe(control, run).c_str(), result.why.c_str());
             std::fflush(stdout);
         }
         ++outcomes[static_cast<std::size_t>(result.outcome)];
     }
     std::string kept;
     for (std::size_t resource = 0; resource < zelk_faults::kResourceCount; ++resource) {
-        kept += (resource == 0 ? "" : ", ") + std::to_string(baseline.balances.front()[resource]) + " " +
+        kept += (resource == 0 ? "" : ", ") + std::to_string(baseline.balance[resource]) + " " +
                 zelk_faults::kResourceNames[resource];
     }
     const std::string share = choice.shares > 1 ? " (share " + std::to_string(choice.share + 1) + " of " +
