@@ -61,12 +61,14 @@ for preset in "${presets[@]}"; do
     done
   done
 done
-# As many Wines at once as there are cores: each keeps about one busy.
+# As many Wines at once as a ctest suite runs entries (zelk_entry_jobs): the torture run goes side
+# by side with the suites in CI, and each Wine keeps about one core busy.
 started=$(date +%s)
 status=0
 running=0
+jobs=$(zelk_entry_jobs)
 for index in "${!names[@]}"; do
-  if [ "$running" -ge "$(nproc)" ]; then
+  if [ "$running" -ge "$jobs" ]; then
     wait -n || status=1
     running=$((running - 1))
   fi
