@@ -33,13 +33,10 @@ void showEndingMessage(const Compose& compose, const WithoutHeap& withoutHeap) n
     }
 }
 
-void showStartUpFailure(const std::system_error& error) noexcept
+void showStartUpFailure(DWORD error) noexcept
 {
     showEndingMessage(
-        [&] {
-            return messages::text(IDS_WINDOW_NOT_OPENED) + L"\n\n" +
-                   messages::systemText(static_cast<DWORD>(error.code().value()));
-        },
+        [&] { return messages::text(IDS_WINDOW_NOT_OPENED) + L"\n\n" + messages::systemText(error); },
         [] { return messages::textWithoutHeap(IDS_WINDOW_NOT_OPENED_NO_MEMORY); });
 }
 
@@ -122,10 +119,11 @@ int runForm1(HINSTANCE instance, int showCommand, const win32::DpiFunctions& dpi
         }
         return end.exitCode;
     } catch (const std::system_error& error) {
-        showStartUpFailure(error);
+        showStartUpFailure(static_cast<DWORD>(error.code().value()));
         return 1;
     } catch (const std::bad_alloc&) {
-        showStartUpFailure(std::system_error(ERROR_NOT_ENOUGH_MEMORY, std::system_category()));
+        // Told without making an error of the system's kind, which takes memory of its own.
+        showStartUpFailure(ERROR_NOT_ENOUGH_MEMORY);
         return 1;
     }
 }

@@ -84,9 +84,11 @@ Taken takeText(HWND box, PastedLines lines) noexcept
 {
     SetLastError(ERROR_SUCCESS);
     const HANDLE memory = GetClipboardData(CF_UNICODETEXT);
+    // Read before the lock, which sets an error of its own for a handle that is not there.
+    const DWORD notHandedOver = memory == nullptr ? GetLastError() : ERROR_SUCCESS;
     const win32::GlobalLockScope block(memory);
     if (memory == nullptr || block.data() == nullptr) {
-        const DWORD error = GetLastError();
+        const DWORD error = memory == nullptr ? notHandedOver : GetLastError();
         if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
             return NotTaken{};
         }
@@ -110,16 +112,16 @@ Taken takeText(HWND box, PastedLines lines) noexcept
 
 Taken takeFiles() noexcept
 {
+    // The clipboard said that it holds files: where the system cannot hand them over, the paste
+    // says so rather than nothing.
+    SetLastError(ERROR_SUCCESS);
     const HANDLE drop = GetClipboardData(CF_HDROP);
     if (drop == nullptr) {
-        return NothingToPaste{};
+        const DWORD error = GetLastError();
+        return FilesNotRead{error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_INVALID_DATA)};
     }
     try {
-        std::vector<std::wstring> paths = win32::droppedFilePaths(static_cast<HDROP>(drop));
-        if (paths.empty()) {
-            return NothingToPaste{};
-        }
-        return PastedFiles{std::move(paths)};
+        return PastedFiles{win32::droppedFilePaths(static_cast<HDROP>(drop))};
     } catch (const std::system_error& error) {
         return FilesNotRead{static_cast<DWORD>(error.code().value())};
     } catch (const std::bad_alloc&) {

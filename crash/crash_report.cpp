@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace crash {
 namespace {
@@ -51,6 +52,26 @@ bool isLibraryModule(HMODULE module) noexcept
     return module != nullptr && report.libraryFileName != nullptr && module == GetModuleHandleW(report.libraryFileName);
 }
 
+// The report where the system cannot give the program's texts (it could not read the image's
+// resources): in English, the one language that needs none, with what the user must know.
+void writeReportWithoutTexts(const EXCEPTION_RECORD& record, bool libraryFailed) noexcept
+{
+    win32::FixedText& text = report.text;
+    text = {};
+    if (libraryFailed) {
+        text << L"The upload library " << report.libraryFileName << L" failed while sending.\n\n"
+             << L"Nobody knows whether your log reached the Zelk service. Check your account before you send it "
+                L"again.";
+    } else {
+        text << report.caption << L" met an error that it cannot recover from.";
+    }
+    text << L"\n\nException ";
+    text.appendHex(record.ExceptionCode, 8);
+    text << L" at ";
+    text.appendHex(reinterpret_cast<std::uintptr_t>(record.ExceptionAddress), 2 * sizeof(void*));
+    text << L".\n\n" << report.caption << L" closes now.";
+}
+
 void composeReport(const EXCEPTION_RECORD& record) noexcept
 {
     const bool libraryFailed =
@@ -60,10 +81,12 @@ void composeReport(const EXCEPTION_RECORD& record) noexcept
         report.language = messages::userLanguage();
     }
     win32::FixedText& text = report.text;
-    if (libraryFailed) {
-        messages::appendText(text, report.language, IDS_CRASH_IN_LIBRARY, {report.libraryFileName});
-    } else {
-        messages::appendText(text, report.language, IDS_CRASH_IN_PROGRAM, {report.caption});
+    const bool textsRead =
+        libraryFailed ? messages::appendText(text, report.language, IDS_CRASH_IN_LIBRARY, {report.libraryFileName})
+                      : messages::appendText(text, report.language, IDS_CRASH_IN_PROGRAM, {report.caption});
+    if (!textsRead) {
+        writeReportWithoutTexts(record, libraryFailed);
+        return;
     }
     text << L"\n\n";
     describeException(record, report.language, text);
@@ -151,15 +174,15 @@ LONG WINAPI reportAndEnd(EXCEPTION_POINTERS* exception) noexcept
     // stopIfCrashed): not held still from here, for it may hold a lock that the report needs.
     report.crash = *exception->ExceptionRecord;
     report.crashRecorded = true;
-    if (report.reportThread != nullptr) {
-        SetEvent(report.crashEvent);
+    if (report.reportThread != nullptr && SetEvent(report.crashEvent)) {
         waitForReport(report.reportThread);
-    } else {
+    } else if (const HANDLE thread = CreateThread(nullptr, 0, showReport, nullptr, 0, nullptr); thread != nullptr) {
         // Made now, with a fresh stack: the crash may have used this thread's up.
-        const HANDLE thread = CreateThread(nullptr, 0, showReport, nullptr, 0, nullptr);
-        if (thread != nullptr) {
-            waitForReport(thread);
-        }
+        waitForReport(thread);
+    } else {
+        // No thread can show it: shown from here, on what is left of this stack and past any
+        // lock that the crash holds, which may not get far, but is not silent.
+        showReport(nullptr);
     }
     win32::endProcessNow(code);
 }

@@ -4,6 +4,8 @@
 #include "win32/inserts.h"
 #include "win32/string_resource.h"
 
+#include <iterator>
+
 namespace messages {
 namespace {
 
@@ -11,6 +13,36 @@ namespace {
 HMODULE tables() noexcept
 {
     return GetModuleHandleW(nullptr);
+}
+
+// Writes message `id` in `language`, or in English, which has every message, where that table
+// cannot give it. Where the system gives neither (it could not read the image's resources), the
+// message is still told apart: by its number and its inserts, in a line that needs no resource.
+// False in that case.
+template <typename Write>
+bool writeMessage(UINT id, LANGID language, std::initializer_list<std::wstring_view> inserts, Write&& write)
+{
+    std::wstring_view pattern = win32::resourceString(tables(), id, language);
+    if (pattern.empty() && language != win32::kEnglish) {
+        pattern = win32::resourceString(tables(), id, win32::kEnglish);
+    }
+    if (!pattern.empty()) {
+        win32::fillInserts(pattern, inserts, write);
+        return true;
+    }
+    wchar_t digits[10] = {};
+    std::size_t first = std::size(digits);
+    for (UINT rest = id; first == std::size(digits) || rest != 0; rest /= 10) {
+        digits[--first] = static_cast<wchar_t>(L'0' + rest % 10);
+    }
+    write(L"[");
+    write(std::wstring_view(&digits[first], std::size(digits) - first));
+    write(L"]");
+    for (const std::wstring_view insert : inserts) {
+        write(L" ");
+        write(insert);
+    }
+    return false;
 }
 
 } // namespace
@@ -23,15 +55,13 @@ LANGID userLanguage() noexcept
 std::wstring text(UINT id, std::initializer_list<std::wstring_view> inserts)
 {
     std::wstring filled;
-    win32::fillInserts(win32::resourceString(tables(), id, userLanguage()), inserts,
-                       [&filled](std::wstring_view part) { filled += part; });
+    writeMessage(id, userLanguage(), inserts, [&filled](std::wstring_view part) { filled += part; });
     return filled;
 }
 
-void appendText(win32::FixedText& to, LANGID language, UINT id, std::initializer_list<std::wstring_view> inserts) noexcept
+bool appendText(win32::FixedText& to, LANGID language, UINT id, std::initializer_list<std::wstring_view> inserts) noexcept
 {
-    win32::fillInserts(win32::resourceString(tables(), id, language), inserts,
-                       [&to](std::wstring_view part) noexcept { to << part; });
+    return writeMessage(id, language, inserts, [&to](std::wstring_view part) noexcept { to << part; });
 }
 
 const wchar_t* textWithoutHeap(std::initializer_list<Paragraph> paragraphs) noexcept

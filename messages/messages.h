@@ -14,11 +14,13 @@ namespace messages {
 // The language of the tables that the user reads now (see win32::resourceLanguage).
 LANGID userLanguage() noexcept;
 
-// Message `id` in the user's language with its inserts %1, %2, ... filled in.
+// Message `id` in the user's language with its inserts %1, %2, ... filled in; in English where
+// that table lacks it, and its number with the inserts where the system gives no text at all.
 std::wstring text(UINT id, std::initializer_list<std::wstring_view> inserts = {});
 
-// The same in the given language, added to a text that needs no heap: for the crash report.
-void appendText(win32::FixedText& to, LANGID language, UINT id,
+// The same in the given language, added to a text that needs no heap: for the crash report. False
+// where the system could not give the message's text, and a line of its number stands in.
+bool appendText(win32::FixedText& to, LANGID language, UINT id,
                 std::initializer_list<std::wstring_view> inserts = {}) noexcept;
 
 // One paragraph of a text that needs no heap: a message and its inserts.

@@ -41,11 +41,23 @@ std::vector<std::wstring> droppedFilePaths(HDROP drop)
     if (shell.dragFinish == nullptr) {
         throw std::system_error(static_cast<int>(shell.error), std::system_category(), "shell32");
     }
-    std::vector<std::wstring> paths(shell.dragQueryFile(drop, 0xFFFFFFFF, nullptr, 0));
+    // A drop names one file at least, and every name has a length: an answer of 0 is the
+    // system's failure to read the drop.
+    const auto readOrThrow = [&shell, drop](UINT index, wchar_t* name, UINT size) {
+        SetLastError(ERROR_SUCCESS);
+        const UINT answer = shell.dragQueryFile(drop, index, name, size);
+        if (answer == 0) {
+            const DWORD error = GetLastError();
+            throw std::system_error(static_cast<int>(error != ERROR_SUCCESS ? error : ERROR_INVALID_DATA),
+                                    std::system_category(), "DragQueryFileW");
+        }
+        return answer;
+    };
+    std::vector<std::wstring> paths(readOrThrow(0xFFFFFFFF, nullptr, 0));
     for (UINT index = 0; index < paths.size(); ++index) {
         std::wstring& path = paths[index];
-        path.resize(shell.dragQueryFile(drop, index, nullptr, 0));
-        path.resize(shell.dragQueryFile(drop, index, path.data(), static_cast<UINT>(path.size() + 1)));
+        path.resize(readOrThrow(index, nullptr, 0));
+        path.resize(readOrThrow(index, path.data(), static_cast<UINT>(path.size() + 1)));
     }
     return paths;
 }

@@ -6,7 +6,6 @@
 namespace win32 {
 namespace {
 
-constexpr LANGID kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
 // A string table holds its strings in blocks of 16, block n + 1 holding ids 16n to 16n + 15.
 constexpr UINT kStringsPerBlock = 16;
 

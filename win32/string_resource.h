@@ -6,6 +6,10 @@
 
 namespace win32 {
 
+// The language whose table has every string: where the user's lacks one, and where no table of
+// the user's languages is there.
+inline constexpr LANGID kEnglish = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+
 // The language of the module's string tables that the user reads: the first of the thread's
 // preferred UI languages and the user's UI language that the module has a table for, each also
 // in its neutral and its default sublanguage (de-AT finds de-DE), and English where none is.

@@ -334,7 +334,19 @@ std::optional<StepEnd> waitForStepEnd(const UploadProgram& program, const Contro
     }
     if (!end.ended) {
         // Read once the box is dismissed where the window's thread waits for it.
-        end.texts = answeredTexts(program).value_or(BoxTexts{});
+        const std::optional<BoxTexts> texts = answeredTexts(program);
+        // A window that is gone while the program still runs: the program is on its way to its
+        // last words, which are the step's outcome.
+        if (!texts && !end.box) {
+            waitUntil(
+                [&] {
+                    end.box = program.openMessageBox();
+                    end.ended = !program.isRunning();
+                    return end.box.has_value() || end.ended;
+                },
+                kStepTime);
+        }
+        end.texts = texts.value_or(BoxTexts{});
     }
     return end;
 }
@@ -510,6 +522,9 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
             // leave the window answering with every box as it was.
             if (!end->box && !end->unshown) {
                 return {Outcome::bad, step.name + ": a box changed without a message"};
+            }
+            if (end->box && end->box->text.empty()) {
+                return {Outcome::bad, step.name + ": a message that says nothing"};
             }
             const std::string said = end->box ? utf8(end->box->text) : "(a message that the system could not show)";
             if (step.box && *step.box != ControlId::txtADIF && said.find("log box") != std::string::npos) {
