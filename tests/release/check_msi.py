@@ -23,19 +23,43 @@ HKCU = "1"
 PER_MACHINE_ROOTS = {"2", "3"}  # HKLM, HKU; HKCR (0) and -1 depend on the install's scope.
 
 
-def table(msi, name):
-    """The table's rows as dictionaries of its columns; none where the MSI has no such table."""
-    result = subprocess.run(["msiinfo", "export", msi, name], capture_output=True, text=True)
+class Unreadable(Exception):
+    pass
+
+
+def run_msiinfo(*arguments):
+    result = subprocess.run(["msiinfo", *arguments], capture_output=True, text=True)
     if result.returncode != 0:
+        raise Unreadable(f"msiinfo {' '.join(arguments[:1])} failed: {result.stderr.strip() or result.returncode}")
+    return result.stdout.replace("\r", "")
+
+
+def table(msi, name, tables):
+    """The table's rows as dictionaries of its columns; none where the MSI has no such table. A
+    table that the MSI has and msiinfo cannot give is a failure, as is an MSI that it cannot open:
+    rules checked against nothing would pass."""
+    if name not in tables:
         return []
-    lines = result.stdout.replace("\r", "").split("\n")
+    lines = run_msiinfo("export", msi, name).split("\n")
     columns = lines[0].split("\t")
     return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]
 
 
 def main(msi):
+    try:
+        failures = check(msi)
+    except Unreadable as error:
+        print(f"{msi}: {error}")
+        return 1
+    for failure in failures:
+        print(f"{msi}: {failure}")
+    return 1 if failures else 0
+
+
+def check(msi):
     failures = []
-    directories = {row["Directory"]: row["Directory_Parent"] for row in table(msi, "Directory")}
+    tables = set(run_msiinfo("tables", msi).split("\n"))
+    directories = {row["Directory"]: row["Directory_Parent"] for row in table(msi, "Directory", tables)}
 
     def in_profile(directory):
         while directory:
@@ -44,11 +68,11 @@ def main(msi):
             directory = directories.get(directory)
         return False
 
-    registry = {row["Registry"]: row for row in table(msi, "Registry")}
-    removed_folders = {row["DirProperty"] for row in table(msi, "RemoveFile") if not row.get("FileName")}
-    shortcuts = table(msi, "Shortcut")
-    features = {row["Feature"] for row in table(msi, "Feature")}
-    for component in table(msi, "Component"):
+    registry = {row["Registry"]: row for row in table(msi, "Registry", tables)}
+    removed_folders = {row["DirProperty"] for row in table(msi, "RemoveFile", tables) if not row.get("FileName")}
+    shortcuts = table(msi, "Shortcut", tables)
+    features = {row["Feature"] for row in table(msi, "Feature", tables)}
+    for component in table(msi, "Component", tables):
         name, key_path = component["Component"], component.get("KeyPath", "")
         registry_key_path = key_path in registry and int(component["Attributes"] or 0) & 4
         per_user_key_path = registry_key_path and registry[key_path]["Root"] == HKCU
@@ -67,9 +91,10 @@ def main(msi):
     for directory in directories:
         if directory not in PROFILE_FOLDERS and in_profile(directory) and directory not in removed_folders:
             failures.append(f"ICE64: the folder {directory} in the user's profile is not in the RemoveFile table")
-    for failure in failures:
-        print(f"{msi}: {failure}")
-    return 1 if failures else 0
+    for required in ("Component", "Directory", "Feature"):
+        if required not in tables:
+            failures.append(f"the MSI has no {required} table")
+    return failures
 
 
 if __name__ == "__main__":

@@ -52,7 +52,8 @@ done
 echo "release test: a signed release"
 export ZELK_SIGNING_PASSWORD_FILE="$work/password"
 release="$work/release"
-homepage="https://zelk-upload.example.invalid/releases"
+# With a query: an address may hold what the installer's XML and the manifests must escape.
+homepage="https://zelk-upload.example.invalid/releases?from=installer&lang=en"
 if ! ZELK_RELEASE_DIR="$release" bash scripts/release.sh --skip-tests \
   --download-url "https://downloads.example.invalid/zelk-upload/1.00" \
   --homepage "$homepage" > "$work/release.log" 2>&1; then
@@ -138,6 +139,12 @@ echo "a file" > "$work/fixture/program.txt"
   fail "the rules' check passed an MSI whose per-user component has a file for its key path"
 for rule in ICE38 ICE43 ICE64; do
   grep -q "$rule" "$work/fixture.log" || fail "the rules' check missed $rule: $(cat "$work/fixture.log")"
+done
+# And an MSI that it cannot read: rules checked against no tables would all hold.
+head -c 4096 "$work/fixture/fixture.msi" > "$work/fixture/cut.msi"
+for unreadable in "$work/fixture/missing.msi" "$work/fixture/cut.msi"; do
+  ! /usr/bin/python3 tests/release/check_msi.py "$unreadable" >/dev/null ||
+    fail "the rules' check passed an MSI that it cannot read: $(basename "$unreadable")"
 done
 for msi in "$release"/*.msi; do
   for property in ARPURLINFOABOUT ARPHELPLINK; do
