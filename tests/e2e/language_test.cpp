@@ -301,8 +301,9 @@ std::string charactersDrawnCut(MessageFontCanvas& canvas, const std::wstring& te
     return cut;
 }
 
-// The text, which the message font draws, in real glyphs and whole.
-void expectDrawnWhole(const std::wstring& text, const std::string& what)
+// The text in real glyphs and whole, as the prefix's message font draws it in a device context
+// of the test's own: what the fonts can draw, not what a control drew.
+void expectMessageFontDrawsWhole(const std::wstring& text, const std::string& what)
 {
     MessageFontCanvas canvas;
     ASSERT_TRUE(canvas.ready());
@@ -310,14 +311,15 @@ void expectDrawnWhole(const std::wstring& text, const std::string& what)
     EXPECT_EQ(charactersDrawnCut(canvas, text), "") << what << ": drawn cut";
 }
 
-// Every text that the box shows, its buttons' included, drawn whole in real glyphs.
-void expectDrawn(const MessageBoxView& box)
+// Every text that the box shows, its buttons' included, in real glyphs and whole in the message
+// font (drawn by the test, as above).
+void expectMessageFontDraws(const MessageBoxView& box)
 {
     std::wstring texts = box.caption + box.text;
     for (const int id : box.buttonIds) {
         texts += windowText(GetDlgItem(box.window, id));
     }
-    expectDrawnWhole(texts, "the message box's texts");
+    expectMessageFontDrawsWhole(texts, "the message box's texts");
 }
 
 // Whether the text is the pattern, each kAnything in it standing for one or more characters.
@@ -369,7 +371,7 @@ protected:
     {
         EXPECT_TRUE(matches(box.text, expected))
             << "shown:    " << testing::PrintToString(box.text) << "\nexpected: " << testing::PrintToString(expected);
-        expectDrawn(box);
+        expectMessageFontDraws(box);
     }
 
     [[nodiscard]] LANGID table() const { return table_; }
@@ -430,8 +432,9 @@ std::wstring shownText(const UploadProgram& program, const app::ControlDefinitio
 }
 
 // Form1's own texts, which are the same in every language, and every message of the language's
-// table, each of which some message box shows: in real glyphs, and whole.
-TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnWholeInRealGlyphs)
+// table, each of which some message box shows: the prefix's message font draws each in real
+// glyphs, and whole. What the controls themselves show, EachBoxAndLabelShowsItsLineWhole reads.
+TEST_F(LanguageTest, TheMessageFontDrawsForm1sTextsAndEveryMessageWholeInRealGlyphs)
 {
     const UploadProgram program;
     std::wstring texts;
@@ -439,7 +442,7 @@ TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnWholeInRealGlyphs)
         texts += shownText(program, control);
     }
     texts += windowText(program.form());
-    expectDrawnWhole(texts, "Form1's texts");
+    expectMessageFontDrawsWhole(texts, "Form1's texts");
     const HMODULE image = LoadLibraryExW((buildOutputFolder() / L"zelk-upload.exe").c_str(), nullptr,
                                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(image, nullptr);
@@ -448,7 +451,7 @@ TEST_F(LanguageTest, TheWindowAndEveryMessageAreDrawnWholeInRealGlyphs)
     const auto messages = tables.find(table());
     ASSERT_NE(messages, tables.end()) << "the program has no table for this language";
     for (const auto& [id, message] : messages->second) {
-        expectDrawnWhole(message, "message " + std::to_string(id));
+        expectMessageFontDrawsWhole(message, "message " + std::to_string(id));
     }
 }
 

@@ -55,17 +55,34 @@ const ProgramTables& programTables()
     return read;
 }
 
-// A text's inserts, by number, as often as each is used.
+// A text's inserts, by number, as often as each is used: the system's own FormatMessage fills
+// each with a character of its own, which are then counted.
+constexpr std::size_t kMostInserts = 20;
+constexpr wchar_t kFirstInsertMark = L'\xE000'; // of Unicode's private use: no message has one
+
 std::multiset<std::size_t> insertsOf(const std::wstring& text)
 {
+    std::wstring marks[kMostInserts];
+    DWORD_PTR arguments[kMostInserts] = {};
+    for (std::size_t index = 0; index < kMostInserts; ++index) {
+        marks[index] = std::wstring(1, static_cast<wchar_t>(kFirstInsertMark + index));
+        arguments[index] = reinterpret_cast<DWORD_PTR>(marks[index].c_str());
+    }
+    wchar_t* filled = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER, text.c_str(), 0, 0,
+        reinterpret_cast<wchar_t*>(&filled), 0, reinterpret_cast<va_list*>(arguments));
     std::multiset<std::size_t> inserts;
-    win32::fillInsertsBy(
-        text,
-        [&inserts](std::size_t number) {
-            inserts.insert(number);
-            return std::optional<std::wstring_view>(L"");
-        },
-        [](std::wstring_view) {});
+    if (length == 0) {
+        ADD_FAILURE() << "FormatMessage cannot read \"" << zelk_test::utf8FromWide(text) << "\"";
+        return inserts;
+    }
+    for (const wchar_t character : std::wstring_view(filled, length)) {
+        if (character >= kFirstInsertMark && character < kFirstInsertMark + kMostInserts) {
+            inserts.insert(static_cast<std::size_t>(character - kFirstInsertMark) + 1);
+        }
+    }
+    LocalFree(filled);
     return inserts;
 }
 
