@@ -24,8 +24,15 @@ class OpenClipboardScope {
 public:
     explicit OpenClipboardScope(HWND owner) noexcept
     {
-        for (int tryNumber = 1; !(open_ = OpenClipboard(owner) != FALSE) && tryNumber < kClipboardTries; ++tryNumber) {
+        open_ = OpenClipboard(owner) != FALSE;
+        if (open_) {
+            return;
+        }
+        // The window takes no input meanwhile, and says so.
+        const win32::WaitCursor waitCursor;
+        for (int tryNumber = 2; !open_ && tryNumber <= kClipboardTries; ++tryNumber) {
             Sleep(kClipboardPauseMs);
+            open_ = OpenClipboard(owner) != FALSE;
         }
     }
     OpenClipboardScope(const OpenClipboardScope&) = delete;

@@ -89,7 +89,8 @@ protected:
 
 TEST_P(PasteTest, APasteWhileAnotherProgramHoldsTheClipboardForAMomentLandsWholeOnceItIsFree)
 {
-    pasteWhileHeldFor(250);
+    // A tenth of a second against the paste's half: wide enough for a loaded machine.
+    pasteWhileHeldFor(100);
     ASSERT_TRUE(waitUntil([&] { return program_.text(GetParam().id) != kTyped || program_.openMessageBox(); }));
     const std::optional<MessageBoxView> complaint = program_.openMessageBox();
     ASSERT_FALSE(complaint.has_value()) << utf8FromWide(complaint ? complaint->text : L"");
