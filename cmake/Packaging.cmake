@@ -17,12 +17,14 @@ set(ZELK_README_TEXT ${CMAKE_BINARY_DIR}/README.txt)
 add_custom_command(OUTPUT ${ZELK_README_TEXT}
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/packaging/write_readme_text.py ${PROJECT_SOURCE_DIR}/README.md
     ${ZELK_README_TEXT} "${ZELK_HOMEPAGE}"
-  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/write_readme_text.py)
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/write_readme_text.py
+  # Quoted for the shell as it is: an address's & would otherwise end the command there.
+  VERBATIM)
 add_custom_target(zelk_readme_text ALL DEPENDS ${ZELK_README_TEXT})
 # The license as Windows opens it: a .txt, which a double-click opens in Notepad, with CR LF, which
-# Notepad before Windows 10 needs to show its lines.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE license_text)
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/LICENSE.txt CONTENT "${license_text}" @ONLY NEWLINE_STYLE CRLF)
+# Notepad before Windows 10 needs to show its lines. configure_file, unlike a text written here,
+# makes a change of LICENSE configure the build again.
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${ZELK_README_TEXT} ${CMAKE_BINARY_DIR}/LICENSE.txt DESTINATION .)
 
 set(ZELK_PACKAGE_NAME "zelk-upload-${ZELK_VERSION}-win${ZELK_BITNESS}")

@@ -45,7 +45,8 @@ MANIFEST_VERSION = "1.6.0"
 # Where a Scoop install keeps the user's zelk.DLL, in the app's folder and across updates.
 LIBRARY_FOLDER = "library"
 # A release's version, as the project's page names its zips: the 64-bit one, which every release
-# has, so that each release is found once.
+# has, so that each release is found once. Scoop takes the first match: the page lists its newest
+# release first (docs/scoop-bucket.md).
 CHECKVER_REGEX = r"zelk-upload-([\d.]+)-win64\.zip"
 # winget's and Scoop's names of the two builds.
 BUILDS = (("win32", "x86", "32bit"), ("win64", "x64", "64bit"))
