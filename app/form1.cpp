@@ -357,23 +357,17 @@ void Form1::onDropFiles(HDROP drop) noexcept
     }
 }
 
-void Form1::openPastedFiles(const std::vector<std::wstring>& paths) noexcept
+void Form1::finishPaste(HWND box, PasteOutcome outcome) noexcept
 {
-    openLog(paths);
-}
-
-void Form1::pastedFilesNotRead(DWORD error) noexcept
-{
-    showFilesNotRead(error);
-}
-
-template <typename Refusal>
-void Form1::refusePaste(HWND box, const Refusal& refusal) noexcept
-{
-    try {
-        showMessage(refusal().c_str(), upload::MessageKind::Failure);
-    } catch (const std::bad_alloc&) {
-        noMemoryForPaste(box);
+    if (const auto* files = std::get_if<PastedFiles>(&outcome)) {
+        openLog(files->paths);
+    } else if (const auto* refusal = std::get_if<PasteRefusal>(&outcome)) {
+        const RefusedBox refused = refusedBox(box);
+        try {
+            showMessage(pasteRefusal(refused, *refusal).c_str(), upload::MessageKind::Failure);
+        } catch (const std::bad_alloc&) {
+            showMessage(pasteRefusalWithoutHeap(refused, *refusal), upload::MessageKind::Failure);
+        }
     }
 }
 
@@ -382,49 +376,10 @@ RefusedBox Form1::refusedBox(HWND box) const noexcept
     return box == control(ControlId::txtADIF) ? RefusedBox::Log : RefusedBox::Other;
 }
 
-void Form1::clipboardBusy(HWND box) noexcept
-{
-    refusePaste(box, [&] { return clipboardBusyRefusal(refusedBox(box)); });
-}
-
-void Form1::pastedTextTooLong(HWND box, std::size_t characters) noexcept
-{
-    refusePaste(box, [&] { return textTooLongRefusal(refusedBox(box), characters, kMostLogCharacters); });
-}
-
-void Form1::pastedTextNotTaken(HWND box) noexcept
-{
-    refusePaste(box, [&] { return clipboardTextNotTakenRefusal(refusedBox(box)); });
-}
-
-void Form1::pastedTextUnavailable(HWND box, DWORD error) noexcept
-{
-    refusePaste(box, [&] { return pastedTextUnavailableRefusal(refusedBox(box), error); });
-}
-
-void Form1::pastedTextNotTakenWhole(HWND box) noexcept
-{
-    refusePaste(box, [&] { return notTakenWholeRefusal(refusedBox(box)); });
-}
-
-void Form1::noMemoryForPaste(HWND box) noexcept
-{
-    // Each box's own words: the log box's open a log, the others' take a text.
-    const wchar_t* text = refusedBox(box) == RefusedBox::Log
-                              ? messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG)
-                              : messages::textWithoutHeap({{IDS_NO_MEMORY_FOR_PASTE}, {IDS_BOX_UNCHANGED}});
-    showMessage(text, upload::MessageKind::Failure);
-}
-
 void Form1::showFilesNotRead(DWORD error) noexcept
 {
-    if (error == ERROR_NOT_ENOUGH_MEMORY) {
-        showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROPPED_FILES), upload::MessageKind::Failure);
-        return;
-    }
     try {
-        const std::wstring text = messages::text(IDS_DROPPED_FILES_NOT_READ) + L"\n\n" + messages::systemText(error);
-        showMessage(text.c_str(), upload::MessageKind::Failure);
+        showMessage(filesNotReadRefusal(error).c_str(), upload::MessageKind::Failure);
     } catch (const std::bad_alloc&) {
         showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROPPED_FILES), upload::MessageKind::Failure);
     }
@@ -470,8 +425,10 @@ void Form1::onOpenDroppedLog() noexcept
         // The edit's taking a text of some megabytes holds the window's thread for seconds.
         const win32::WaitCursor waitCursor;
         try {
-            if (!replaceLogText(control(ControlId::txtADIF), *text)) {
-                showMessage(notTakenWholeRefusal(RefusedBox::Log).c_str(), upload::MessageKind::Failure);
+            const win32::Replacement replacement = replaceLogText(control(ControlId::txtADIF), *text);
+            if (replacement != win32::Replacement::Whole) {
+                showMessage(notTakenWholeRefusal(RefusedBox::Log, replacement == win32::Replacement::PutBack).c_str(),
+                            upload::MessageKind::Failure);
             }
         } catch (const std::bad_alloc&) {
             showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROP), upload::MessageKind::Failure);

@@ -23,7 +23,7 @@
 namespace app {
 
 // The program's one window: three boxes, their labels, and the button that sends them.
-class Form1 final : public upload::UploadForm, private PasteTarget, private DroppedLogReceiver {
+class Form1 final : public upload::UploadForm, private PasteReceiver, private DroppedLogReceiver {
 public:
     // Creates the window and its controls, hidden, laid out with the dpi functions given;
     // throws std::system_error if it cannot.
@@ -62,17 +62,7 @@ private:
     void onActivate(WPARAM wParam);
     void onDpiChanged(WPARAM wParam, LPARAM lParam);
     void onDropFiles(HDROP drop) noexcept;
-    void openPastedFiles(const std::vector<std::wstring>& paths) noexcept override;
-    void pastedFilesNotRead(DWORD error) noexcept override;
-    void clipboardBusy(HWND box) noexcept override;
-    void pastedTextTooLong(HWND box, std::size_t characters) noexcept override;
-    void noMemoryForPaste(HWND box) noexcept override;
-    void pastedTextNotTaken(HWND box) noexcept override;
-    void pastedTextUnavailable(HWND box, DWORD error) noexcept override;
-    void pastedTextNotTakenWhole(HWND box) noexcept override;
-    // Shows a refusal of a paste that refusal makes, or that there was no memory to say more.
-    template <typename Refusal>
-    void refusePaste(HWND box, const Refusal& refusal) noexcept;
+    void finishPaste(HWND box, PasteOutcome outcome) noexcept override;
     [[nodiscard]] RefusedBox refusedBox(HWND box) const noexcept;
     // Tells the user that the system could not say which files a drop or a paste named.
     void showFilesNotRead(DWORD error) noexcept;

@@ -40,16 +40,17 @@ LRESULT undoShowingAWholeTextFromItsStart(HWND logBox, UINT message, WPARAM wPar
 
 // One procedure for the three boxes; the subclass's id tells the log box from the others.
 LRESULT CALLBACK boxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR subclassId,
-                              DWORD_PTR pasteTarget)
+                              DWORD_PTR receiver)
 {
     const bool logBox = subclassId == kLogBoxSubclassId;
     switch (message) {
     case WM_PASTE: {
-        const PastedLines lines = logBox ? PastedLines::All : PastedLines::First;
-        if (pasteWhole(box, lines, *reinterpret_cast<PasteTarget*>(pasteTarget))) {
-            return 0;
+        PasteOutcome outcome = pasteWhole(box, logBox ? PastedLines::All : PastedLines::First);
+        if (std::holds_alternative<NothingToPaste>(outcome)) {
+            break;
         }
-        break;
+        reinterpret_cast<PasteReceiver*>(receiver)->finishPaste(box, std::move(outcome));
+        return 0;
     }
     case WM_CHAR:
         // The edit undoes Ctrl+Z by itself; taken here through the one undo that is watched.
@@ -75,14 +76,14 @@ LRESULT CALLBACK boxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lPar
 
 } // namespace
 
-bool extendLogBox(HWND logBox, PasteTarget& pasteTarget) noexcept
+bool extendLogBox(HWND logBox, PasteReceiver& receiver) noexcept
 {
-    return SetWindowSubclass(logBox, boxProcedure, kLogBoxSubclassId, reinterpret_cast<DWORD_PTR>(&pasteTarget)) != FALSE;
+    return SetWindowSubclass(logBox, boxProcedure, kLogBoxSubclassId, reinterpret_cast<DWORD_PTR>(&receiver)) != FALSE;
 }
 
-bool extendTextBox(HWND box, PasteTarget& pasteTarget) noexcept
+bool extendTextBox(HWND box, PasteReceiver& receiver) noexcept
 {
-    return SetWindowSubclass(box, boxProcedure, kTextBoxSubclassId, reinterpret_cast<DWORD_PTR>(&pasteTarget)) != FALSE;
+    return SetWindowSubclass(box, boxProcedure, kTextBoxSubclassId, reinterpret_cast<DWORD_PTR>(&receiver)) != FALSE;
 }
 
 } // namespace app

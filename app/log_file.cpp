@@ -21,7 +21,7 @@ void showLogFromItsStart(HWND logBox) noexcept
     }
 }
 
-bool replaceLogText(HWND logBox, const std::wstring& text)
+win32::Replacement replaceLogText(HWND logBox, const std::wstring& text) noexcept
 {
     // Focused first: an edit that takes the focus places its caret, and that measures the text,
     // which is short before the replacement and may be millions of characters after it.
@@ -32,9 +32,9 @@ bool replaceLogText(HWND logBox, const std::wstring& text)
     // nothing, and the log would go in before the text of before instead of in its place.
     const auto length = SendMessageW(logBox, WM_GETTEXTLENGTH, 0, 0);
     SendMessageW(logBox, EM_SETSEL, static_cast<WPARAM>(length), 0);
-    const bool whole = win32::replaceSelectionWhole(logBox, text);
+    const win32::Replacement replacement = win32::replaceSelection(logBox, text);
     showLogFromItsStart(logBox);
-    return whole;
+    return replacement;
 }
 
 std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstring>& paths)
@@ -46,8 +46,9 @@ std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstr
     // a log of some megabytes. The pointer is back before a refusal shows.
     const win32::WaitCursor waitCursor;
     try {
-        if (!replaceLogText(logBox, win32::readTextFile(paths[0], kMostLogCharacters))) {
-            return notTakenWholeRefusal(RefusedBox::Log);
+        const win32::Replacement replacement = replaceLogText(logBox, win32::readTextFile(paths[0], kMostLogCharacters));
+        if (replacement != win32::Replacement::Whole) {
+            return notTakenWholeRefusal(RefusedBox::Log, replacement == win32::Replacement::PutBack);
         }
         return std::nullopt;
     } catch (const win32::TextFileError& error) {

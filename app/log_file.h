@@ -1,5 +1,7 @@
 #pragma once
 
+#include "win32/edit_text.h"
+
 #include <windows.h>
 
 #include <optional>
@@ -9,9 +11,8 @@
 namespace app {
 
 // Puts the text into the log box in place of its text, as one edit that Ctrl+Z takes back, with
-// the caret and the view at its start and the focus in the box. False where the box could not
-// take it whole: it then has its text of before back. Throws std::bad_alloc.
-bool replaceLogText(HWND logBox, const std::wstring& text);
+// the caret and the view at its start and the focus in the box; what the box made of it.
+win32::Replacement replaceLogText(HWND logBox, const std::wstring& text) noexcept;
 
 // The caret at the start of the log box, and the start in view.
 void showLogFromItsStart(HWND logBox) noexcept;

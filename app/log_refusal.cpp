@@ -65,29 +65,59 @@ std::wstring textTooLongRefusal(RefusedBox box, std::size_t characters, std::siz
     return box == RefusedBox::Log ? tooLong(refusal) : unchanged(refusal, box);
 }
 
-std::wstring clipboardBusyRefusal(RefusedBox box)
+std::wstring notTakenWholeRefusal(RefusedBox box, bool putBack)
 {
-    return unchanged(messages::text(IDS_CLIPBOARD_BUSY), box);
-}
-
-std::wstring pastedTextUnavailableRefusal(RefusedBox box, DWORD error)
-{
-    return unchanged(messages::text(IDS_PASTED_TEXT_UNAVAILABLE) + L"\n\n" + messages::systemError(error), box);
-}
-
-std::wstring notTakenWholeRefusal(RefusedBox box)
-{
+    if (!putBack) {
+        return messages::text(IDS_TEXT_TAKEN_IN_PART);
+    }
     return unchanged(messages::text(IDS_TEXT_NOT_TAKEN_WHOLE), box);
 }
 
-std::wstring clipboardTextNotTakenRefusal(RefusedBox box)
+std::wstring filesNotReadRefusal(DWORD error)
 {
-    // A text that no box of this build could take is most likely a log; another box's paste
-    // has no log's limit to speak of.
-    if (box == RefusedBox::Log) {
-        return tooLong(messages::text(IDS_PASTED_TEXT_NOT_TAKEN, {mostCharacters()}));
+    if (error == ERROR_NOT_ENOUGH_MEMORY) {
+        return messages::text(IDS_NO_MEMORY_FOR_DROPPED_FILES);
     }
-    return unchanged(messages::text(IDS_NO_MEMORY_FOR_PASTE), box);
+    return messages::text(IDS_DROPPED_FILES_NOT_READ) + L"\n\n" + messages::systemText(error);
+}
+
+std::wstring pasteRefusal(RefusedBox box, const PasteRefusal& refusal)
+{
+    using Reason = PasteRefusal::Reason;
+    switch (refusal.reason) {
+    case Reason::ClipboardBusy:
+        return unchanged(messages::text(IDS_CLIPBOARD_BUSY), box);
+    case Reason::TooLong:
+        return textTooLongRefusal(box, refusal.characters, kMostLogCharacters);
+    case Reason::NotHandedOver:
+        // A text that no box of this build could take is most likely a log; another box's paste
+        // has no log's limit to speak of.
+        if (box == RefusedBox::Log) {
+            return tooLong(messages::text(IDS_PASTED_TEXT_NOT_TAKEN, {mostCharacters()}));
+        }
+        return unchanged(messages::text(IDS_NO_MEMORY_FOR_PASTE), box);
+    case Reason::Unavailable:
+        return unchanged(messages::text(IDS_PASTED_TEXT_UNAVAILABLE) + L"\n\n" + messages::systemError(refusal.error),
+                         box);
+    case Reason::NotTakenWhole:
+    case Reason::TakenInPart:
+        return notTakenWholeRefusal(box, refusal.reason == Reason::NotTakenWhole);
+    case Reason::FilesNotRead:
+        return filesNotReadRefusal(refusal.error);
+    case Reason::NoMemory:
+        break;
+    }
+    return pasteRefusalWithoutHeap(box, refusal);
+}
+
+const wchar_t* pasteRefusalWithoutHeap(RefusedBox box, const PasteRefusal& refusal) noexcept
+{
+    if (refusal.reason == PasteRefusal::Reason::FilesNotRead) {
+        return messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROPPED_FILES);
+    }
+    // Each box's own words: the log box's open a log, the others' take a text.
+    return box == RefusedBox::Log ? messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG)
+                                  : messages::textWithoutHeap({{IDS_NO_MEMORY_FOR_PASTE}, {IDS_BOX_UNCHANGED}});
 }
 
 std::wstring emptyTextRefusal()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/whole_paste.h"
 #include "win32/text_file.h"
 
 #include <windows.h>
@@ -22,15 +23,15 @@ enum class RefusedBox { Log, Other };
 // A pasted or dragged text would make the box's text `characters` long, more than the `most`
 // that was checked.
 std::wstring textTooLongRefusal(RefusedBox box, std::size_t characters, std::size_t most);
-// Another program held the clipboard for longer than a paste waits.
-std::wstring clipboardBusyRefusal(RefusedBox box);
-// The clipboard's owner did not hand its text over; error says why.
-std::wstring pastedTextUnavailableRefusal(RefusedBox box, DWORD error);
-// The box kept less of a text than it was given, and has its text of before back.
-std::wstring notTakenWholeRefusal(RefusedBox box);
-// The clipboard holds a text, but the system could not hand it over for want of memory: in the
-// log box most likely one far too large for this build.
-std::wstring clipboardTextNotTakenRefusal(RefusedBox box);
+// The box kept less of a text than it was given, and has its text of before back (putBack), or
+// holds part of it.
+std::wstring notTakenWholeRefusal(RefusedBox box, bool putBack);
+// The system could not say which files a drop or a paste named; error says why.
+std::wstring filesNotReadRefusal(DWORD error);
+// What a paste into the box could not do, and why.
+std::wstring pasteRefusal(RefusedBox box, const PasteRefusal& refusal);
+// The same where there is no memory to say more: that there was none. Needs no heap.
+const wchar_t* pasteRefusalWithoutHeap(RefusedBox box, const PasteRefusal& refusal) noexcept;
 // A dragged text holds nothing.
 std::wstring emptyTextRefusal();
 // The system could not hand over what was dropped; error (a system error or an HRESULT) says why.

@@ -62,30 +62,17 @@ std::size_t lengthWithPaste(HWND box, std::size_t pasted) noexcept
     return length - (selected < length ? selected : length) + pasted;
 }
 
-// What a paste takes from the clipboard while it is open; each is told once it is closed.
-struct Busy {};
+// What a paste takes from the clipboard while it is open, before the box takes it once the
+// clipboard is closed.
 struct PastedText {
     std::wstring text;
 };
-struct TooLong {
-    std::size_t characters;
-};
-struct NoMemory {};
-// The system could not hand the text over: under Wine, where the clipboard's copy for this
-// process does not fit in its memory, as a text of a gigabyte in the 32-bit build.
-struct NotTaken {};
-struct Unavailable {
-    DWORD error;
-};
-struct PastedFiles {
-    std::vector<std::wstring> paths;
-};
-struct FilesNotRead {
-    DWORD error;
-};
-struct NothingToPaste {};
-using Taken = std::variant<Busy, PastedText, TooLong, NoMemory, NotTaken, Unavailable, PastedFiles, FilesNotRead,
-                           NothingToPaste>;
+using Taken = std::variant<NothingToPaste, PastedText, PastedFiles, PasteRefusal>;
+
+PasteRefusal refusal(PasteRefusal::Reason reason, DWORD error = ERROR_SUCCESS) noexcept
+{
+    return {reason, 0, error};
+}
 
 Taken takeText(HWND box, PastedLines lines) noexcept
 {
@@ -97,9 +84,10 @@ Taken takeText(HWND box, PastedLines lines) noexcept
     if (memory == nullptr || block.data() == nullptr) {
         const DWORD error = memory == nullptr ? notHandedOver : GetLastError();
         if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
-            return NotTaken{};
+            return refusal(PasteRefusal::Reason::NotHandedOver);
         }
-        return Unavailable{error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_INVALID_DATA)};
+        return refusal(PasteRefusal::Reason::Unavailable,
+                       error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_INVALID_DATA));
     }
     // Up to the block's end where no NUL ends its text.
     std::wstring_view text = block.wideText();
@@ -108,12 +96,12 @@ Taken takeText(HWND box, PastedLines lines) noexcept
     }
     const std::size_t length = lengthWithPaste(box, text.size());
     if (length > kMostLogCharacters) {
-        return TooLong{length};
+        return PasteRefusal{PasteRefusal::Reason::TooLong, length};
     }
     try {
         return PastedText{std::wstring(text)};
     } catch (const std::bad_alloc&) {
-        return NoMemory{};
+        return refusal(PasteRefusal::Reason::NoMemory);
     }
 }
 
@@ -125,14 +113,15 @@ Taken takeFiles() noexcept
     const HANDLE drop = GetClipboardData(CF_HDROP);
     if (drop == nullptr) {
         const DWORD error = GetLastError();
-        return FilesNotRead{error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_INVALID_DATA)};
+        return refusal(PasteRefusal::Reason::FilesNotRead,
+                       error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_INVALID_DATA));
     }
     try {
         return PastedFiles{win32::droppedFilePaths(static_cast<HDROP>(drop))};
     } catch (const std::system_error& error) {
-        return FilesNotRead{static_cast<DWORD>(error.code().value())};
+        return refusal(PasteRefusal::Reason::FilesNotRead, static_cast<DWORD>(error.code().value()));
     } catch (const std::bad_alloc&) {
-        return FilesNotRead{ERROR_NOT_ENOUGH_MEMORY};
+        return refusal(PasteRefusal::Reason::FilesNotRead, ERROR_NOT_ENOUGH_MEMORY);
     }
 }
 
@@ -144,49 +133,41 @@ Taken take(HWND box, PastedLines lines) noexcept
     }
     const OpenClipboardScope clipboard(box);
     if (!clipboard) {
-        return Busy{};
+        return refusal(PasteRefusal::Reason::ClipboardBusy);
     }
     return text ? takeText(box, lines) : takeFiles();
 }
 
-void putIntoTheBox(HWND box, const std::wstring& text, PasteTarget& target) noexcept
+PasteOutcome putIntoTheBox(HWND box, const std::wstring& text) noexcept
 {
-    try {
-        // A pasted log of some megabytes holds the window's thread for seconds.
-        const win32::WaitCursor waitCursor;
-        if (!win32::replaceSelectionWhole(box, text)) {
-            target.pastedTextNotTakenWhole(box);
-        }
-    } catch (const std::bad_alloc&) {
-        target.noMemoryForPaste(box);
+    // A pasted log of some megabytes holds the window's thread for seconds.
+    const win32::WaitCursor waitCursor;
+    switch (win32::replaceSelection(box, text)) {
+    case win32::Replacement::Whole:
+        return PasteTaken{};
+    case win32::Replacement::PutBack:
+        return refusal(PasteRefusal::Reason::NotTakenWhole);
+    case win32::Replacement::Partly:
+        break;
     }
+    return refusal(PasteRefusal::Reason::TakenInPart);
 }
 
 } // namespace
 
-bool pasteWhole(HWND box, PastedLines lines, PasteTarget& target) noexcept
+PasteOutcome pasteWhole(HWND box, PastedLines lines) noexcept
 {
     Taken taken = take(box, lines);
-    if (auto* text = std::get_if<PastedText>(&taken)) {
-        putIntoTheBox(box, text->text, target);
-    } else if (auto* files = std::get_if<PastedFiles>(&taken)) {
-        target.openPastedFiles(files->paths);
-    } else if (const auto* tooLong = std::get_if<TooLong>(&taken)) {
-        target.pastedTextTooLong(box, tooLong->characters);
-    } else if (const auto* unavailable = std::get_if<Unavailable>(&taken)) {
-        target.pastedTextUnavailable(box, unavailable->error);
-    } else if (const auto* notRead = std::get_if<FilesNotRead>(&taken)) {
-        target.pastedFilesNotRead(notRead->error);
-    } else if (std::holds_alternative<Busy>(taken)) {
-        target.clipboardBusy(box);
-    } else if (std::holds_alternative<NotTaken>(taken)) {
-        target.pastedTextNotTaken(box);
-    } else if (std::holds_alternative<NoMemory>(taken)) {
-        target.noMemoryForPaste(box);
-    } else {
-        return false;
+    if (const auto* text = std::get_if<PastedText>(&taken)) {
+        return putIntoTheBox(box, text->text);
     }
-    return true;
+    if (auto* files = std::get_if<PastedFiles>(&taken)) {
+        return std::move(*files);
+    }
+    if (const auto* refused = std::get_if<PasteRefusal>(&taken)) {
+        return *refused;
+    }
+    return NothingToPaste{};
 }
 
 } // namespace app

@@ -56,6 +56,7 @@
 #define IDS_BOX_TEXT_TOO_LONG 210           // %1 the box's characters with it, %2 the most characters
 #define IDS_BOX_UNCHANGED 211
 #define IDS_NO_MEMORY_FOR_PASTE 212
+#define IDS_TEXT_TAKEN_IN_PART 213
 
 // Start-up.
 #define IDS_WINDOW_NOT_OPENED 140

@@ -1,34 +1,52 @@
 #include "win32/edit_text.h"
 
 namespace win32 {
+namespace {
 
-bool replaceSelectionWhole(HWND edit, const std::wstring& text)
-{
+struct Selection {
     DWORD start = 0;
     DWORD end = 0;
-    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    // The text of before is what the edit gets back: where the system cannot hand it over, the
-    // edit is left as it is.
-    SetLastError(ERROR_SUCCESS);
-    const int length = GetWindowTextLengthW(edit);
-    if (length == 0 && GetLastError() != ERROR_SUCCESS) {
-        return false;
-    }
-    std::wstring before(static_cast<std::size_t>(length) + 1, L'\0');
-    const int copied = length > 0 ? GetWindowTextW(edit, before.data(), static_cast<int>(before.size())) : 0;
-    if (copied == 0 && length > 0) {
-        return false;
-    }
-    before.resize(static_cast<std::size_t>(copied));
+    bool operator==(const Selection&) const = default;
+};
 
+Selection selectionOf(HWND edit) noexcept
+{
+    Selection selection;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&selection.start), reinterpret_cast<LPARAM>(&selection.end));
+    return selection;
+}
+
+std::size_t textLength(HWND edit) noexcept
+{
+    return static_cast<std::size_t>(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0));
+}
+
+} // namespace
+
+Replacement replaceSelection(HWND edit, const std::wstring& text) noexcept
+{
+    const Selection before = selectionOf(edit);
+    const std::size_t lengthBefore = textLength(edit);
     SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
-    const std::size_t selected = end > start ? end - start : 0;
-    if (static_cast<std::size_t>(GetWindowTextLengthW(edit)) == before.size() - selected + text.size()) {
-        return true;
+
+    const std::size_t selected = before.end > before.start ? before.end - before.start : 0;
+    const std::size_t length = textLength(edit);
+    if (length == lengthBefore - selected + text.size()) {
+        return Replacement::Whole;
     }
-    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(before.c_str()));
-    SendMessageW(edit, EM_SETSEL, start, end);
-    return false;
+    // An edit that changed nothing has its text's length and its selection of before: its undo is
+    // still the user's last change, which must not be undone for it. One that changed anything
+    // has its caret after what it took.
+    if (length != lengthBefore || selectionOf(edit) != before) {
+        SendMessageW(edit, EM_UNDO, 0, 0);
+        if (textLength(edit) != lengthBefore) {
+            return Replacement::Partly;
+        }
+        // The edit's undo would now bring back the part that it took.
+        SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+        SendMessageW(edit, EM_SETSEL, before.start, before.end);
+    }
+    return Replacement::PutBack;
 }
 
 } // namespace win32

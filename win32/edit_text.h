@@ -6,11 +6,21 @@
 
 namespace win32 {
 
-// Replaces an edit's selection with text, and checks that the edit took it whole: an edit that
-// cannot allocate for a change (EN_ERRSPACE) keeps less than it was given, or nothing, and says
-// no more. Where it holds less, the edit gets back the text and the selection that it had, and
-// the answer is false; it is false too, and the edit unchanged, where the system cannot hand over
-// the text that the edit has. Throws std::bad_alloc where that text cannot be kept meanwhile.
-bool replaceSelectionWhole(HWND edit, const std::wstring& text);
+// What an edit made of a replacement of its selection.
+enum class Replacement {
+    // It holds the whole text in place of the selection.
+    Whole,
+    // It kept less than it was given, and holds its text and selection of before again.
+    PutBack,
+    // It kept less, and could not go back: it holds part of the text.
+    Partly,
+};
+
+// Replaces an edit's selection with text, as the user's own paste does: the edit's undo (Ctrl+Z)
+// gives back what it held. An edit that cannot allocate for a change (EN_ERRSPACE), or reaches
+// its limit, keeps less than it was given, or nothing, and says no more: that is checked, and
+// where it kept part, its own undo puts back what it held, with no copy of its text; an edit that
+// took nothing keeps the user's own last change to undo.
+Replacement replaceSelection(HWND edit, const std::wstring& text) noexcept;
 
 } // namespace win32
