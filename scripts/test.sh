@@ -4,7 +4,7 @@
 # under Debian 13's Wine 10 (scripts/test-wine10.sh), the 32-bit build's coverage with a shallow
 # torture run of its fault build, which fails below the coverage that docs/failure-paths.md
 # states, a shallow torture run of the 64-bit build, the rebuild that checks reproducibility, and
-# the release test. All of it runs side by side, each ctest entry and torture path in a Wine of
+# the release test, and the test loop's own checks. All of it runs side by side, each ctest entry and torture path in a Wine of
 # its own; the Wine 10 root is made meanwhile.
 # Usage: scripts/test.sh               everything, as CI runs it
 #        scripts/test.sh --wine8-only  the same without Wine 10 (which needs root or sudo)
@@ -46,7 +46,8 @@ zelk_wine_prefix
 # Two builds of one commit give the same bytes: the 32-bit release, built again in another clone.
 # The signed release, its manifests and its rebuild with the shipped signatures. Both build the
 # last commit.
-checks=()
+# The test loop's own entries: what they leave behind and what they rewrite.
+checks=(entries 'bash tests/loop/entry_test.sh')
 if zelk_tree_is_committed; then
   cmake --build --preset win32-no-tests --target package >/dev/null
   checks+=(reproducible 'bash scripts/reproduce.sh win32-no-tests' release 'bash tests/release/release_test.sh')

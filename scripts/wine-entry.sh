@@ -3,8 +3,11 @@
 # desktop of the entry's own, so that entries run side by side (ctest -j) without one seeing
 # another's windows, clipboard, files or installs. The prefix is a copy of the project's own,
 # $WINEPREFIX (made here first, once, by whichever entry comes first); the system folders, which Wine
-# only reads, are hard links into it, the rest real copies. Everything of the entry's is removed
-# when it ends.
+# only reads, are hard links into it, the rest real copies, and Wine is told never to bring the copy
+# up to date (that would rewrite the template's files through the links). Everything of the entry's
+# is removed when it ends, and what an entry that was killed left behind, when the next starts.
+# With ZELK_ENTRY_SECONDS set (ctest sets it below each entry's time-out), an entry that has not
+# ended by then is ended, with exit code 124.
 # Usage: scripts/wine-entry.sh PROGRAM [ARGUMENT]...
 set -euo pipefail
 ZELK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,24 +15,112 @@ ZELK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 template=$WINEPREFIX
 mkdir -p "$(dirname "$template")"
-(
-  flock 9
-  zelk_wine_prefix
-) 9>"$template.lock"
 
-# Beside the template, on its file system: hard links reach no other.
+# Who runs an entry: its shell's process id and the time that the process started, which tell it
+# from a later process that got the same id.
+process_identity() { # process id
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  echo "$1 $(echo "$stat" | cut -d' ' -f20)"
+}
+# What a process of the same identity as when it was recorded still runs.
+still_runs() { # file holding an identity
+  local recorded
+  recorded=$(cat "$1" 2>/dev/null) || return 1
+  [ -n "$recorded" ] && [ "$(process_identity "${recorded%% *}")" = "$recorded" ]
+}
+# An entry that ctest killed (SIGKILL, past its time-out) ran no trap: its Wine processes, its
+# display and its folder are ended and removed here.
+remove_stale_entries() {
+  local stale
+  for stale in "$template.entries"/entry.*; do
+    [ -d "$stale" ] || continue
+    ! still_runs "$stale/runner" || continue
+    WINEPREFIX="$stale/prefix" wineserver -k 2>/dev/null || true
+    ! still_runs "$stale/display-server" || kill "$(cut -d' ' -f1 "$stale/display-server")" 2>/dev/null || true
+    rm -rf "$stale"
+  done
+}
+
+# Beside the template, on its file system: hard links reach no other. Made, and stale ones
+# removed, under the template's lock, so that no entry is taken for stale before it says whose it is.
 mkdir -p "$template.entries"
-entry=$(mktemp -d "$template.entries/entry.XXXXXX")
+entry=$(
+  exec 9>"$template.lock"
+  flock 9
+  zelk_wine_prefix >&2
+  remove_stale_entries
+  made=$(mktemp -d "$template.entries/entry.XXXXXX")
+  process_identity $$ >"$made/runner"
+  echo "$made"
+)
 xvfb_pid=""
+watchdog_pid=""
 end_entry() {
+  if [ -n "$watchdog_pid" ]; then
+    pkill -P "$watchdog_pid" 2>/dev/null || true
+    kill "$watchdog_pid" 2>/dev/null || true
+  fi
   WINEPREFIX="$entry/prefix" wineserver -k 2>/dev/null || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$entry"
 }
+ended_by_signal() { # exit code
+  if [ -e "$entry/out-of-time" ]; then
+    echo "wine-entry: $program did not end within $ZELK_ENTRY_SECONDS seconds; the entry ended it" >&2
+    exit 124
+  fi
+  exit "$1"
+}
+program=$(basename "$1")
 trap end_entry EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'ended_by_signal 143' TERM
+# An entry that holds gigabytes (ZELK_ENTRY_MEMORY_GB, which ctest sets for the logs of the most
+# characters) waits until the machine's memory has room for it, whichever suite runs it, for up to
+# five of them run side by side: the memory, less 4 GiB for everything else, is shares of 1 GiB,
+# each a lock in the build folder, and the entry starts once it holds as many as it needs. They
+# are taken all at once, under a lock of their own, or none: two entries that each held some would
+# wait for each other. What the entry starts inherits them; they go when it ends.
+take_memory() { # gigabytes
+  local folder="$ZELK_ROOT/build/memory-shares" shares index guard share taken
+  shares=$(($(awk '/^MemTotal:/ {print $2}' /proc/meminfo) / 1048576 - 4))
+  [ "$shares" -ge "$1" ] || shares=$1
+  mkdir -p "$folder"
+  while :; do
+    taken=()
+    exec {guard}>"$folder/taking.lock"
+    flock "$guard"
+    for ((index = 0; index < shares && ${#taken[@]} < $1; index++)); do
+      exec {share}>"$folder/$index.lock"
+      if flock -n "$share"; then
+        taken+=("$share")
+      else
+        exec {share}>&-
+      fi
+    done
+    exec {guard}>&-
+    [ "${#taken[@]}" -lt "$1" ] || return 0
+    for share in "${taken[@]}"; do
+      exec {share}>&-
+    done
+    sleep 1
+  done
+}
+[ -z "${ZELK_ENTRY_MEMORY_GB:-}" ] || take_memory "$ZELK_ENTRY_MEMORY_GB"
+
+# ctest ends an entry past its time-out with SIGKILL, which runs no trap: the entry ends itself
+# first, while its trap can still end Wine and remove its folder.
+if [ -n "${ZELK_ENTRY_SECONDS:-}" ]; then
+  (
+    sleep "$ZELK_ENTRY_SECONDS"
+    touch "$entry/out-of-time"
+    kill -TERM $$
+  ) </dev/null >/dev/null 2>&1 &
+  watchdog_pid=$!
+fi
 
 copy_prefix() { # template copy
   local folder
@@ -44,12 +135,16 @@ copy_prefix() { # template copy
   done
 }
 copy_prefix "$template" "$entry/prefix"
+# Wine brings a prefix up to date whenever its stamp is not that of the Wine installed, rewriting
+# its system folders: in a copy whose system folders are the template's own files, never.
+echo disable >"$entry/prefix/.update-timestamp"
 export WINEPREFIX="$entry/prefix"
 
 desktop_size=1600x1000
 # Xvfb takes the first free display number and says which: no two entries can pick the same.
 Xvfb -displayfd 3 -screen 0 ${desktop_size}x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>"$entry/display" &
 xvfb_pid=$!
+process_identity "$xvfb_pid" >"$entry/display-server" || true
 for _ in $(seq 100); do
   [ ! -s "$entry/display" ] || break
   kill -0 "$xvfb_pid" 2>/dev/null || break
@@ -98,14 +193,19 @@ done
 # program that never began cannot have failed on its own, so it is started once more; one that
 # began is never started again.
 program_began() { # the program's file name
-  local process
+  local process first name=${1,,}
   for process in /proc/[0-9]*; do
-    grep -qzx "WINEPREFIX=$WINEPREFIX" "$process/environ" 2>/dev/null || continue
-    tr '\0' '\n' <"$process/cmdline" 2>/dev/null | head -n 1 | grep -qiE "(^|[\\/])$1( |\$)" && return 0
+    # Matched as they stand: a path or a name may hold what a pattern gives a meaning.
+    grep -qzxF "WINEPREFIX=$WINEPREFIX" "$process/environ" 2>/dev/null || continue
+    first=$(tr '\0' '\n' <"$process/cmdline" 2>/dev/null) || continue
+    first=${first%%$'\n'*}
+    # The program's path, in Wine's Windows form or as Linux names it, with or without its arguments.
+    case "${first,,}" in
+      "$name" | "$name "* | */"$name" | */"$name "* | *\\"$name" | *\\"$name "*) return 0 ;;
+    esac
   done
   return 1
 }
-program=$(basename "$1")
 # The launcher's exit status goes through a file: the many short processes of program_began can
 # wrap the process ids round, and bash forgets a child's status once a new child has its id
 # ("wait: pid N is not a child of this shell", seen once in a torture run).

@@ -16,7 +16,8 @@ export WINEARCH=win64
 # place, as Windows' own font would: at the message font's 11 and 12 pixels it draws every stroke,
 # where IPAGothic's and BIZ UDPGothic's own hinting makes the underscore thinner than a pixel, and
 # Wine then draws nothing of it. Done for a prefix made before this too; the marker holds the
-# replacement that the prefix was given.
+# replacement that the prefix was given. True where it changed the registry, which is on disk once
+# the server has ended.
 zelk_wine_fonts() {
   local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
   local replacement='"MS UI Gothic"="Ume P Gothic"'
@@ -33,15 +34,40 @@ Windows Registry Editor Version 5.00
 [HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
 $replacement
 REG
-    # No wineserver -w: a server that a shell of the user's keeps running would never end.
     wine regedit /S "$reg" </dev/null >/dev/null 2>&1
     echo "$replacement" >"$WINEPREFIX/.zelk-font-replacements"
+    return 0
   fi
+  return 1
+}
+
+# Wine brings a prefix up to date, rewriting its system folders, when the prefix's stamp is not
+# the time of the installed Wine's wine.inf, as after any upgrade of Wine's package. The test
+# entries' copies are told never to (scripts/wine-entry.sh): their system folders are hard links
+# to the prefix's own files. So the prefix itself is brought up to date here, before any copy.
+zelk_wine_update() {
+  local inf stamp
+  for inf in /usr/share/wine/wine.inf /usr/local/share/wine/wine.inf; do
+    [ -f "$inf" ] && break
+  done
+  [ -f "$inf" ] || return 0
+  # Wine writes it with CR LF, and reads the number alone.
+  stamp=$(tr -d '\r' <"$WINEPREFIX/.update-timestamp" 2>/dev/null | head -n 1 || true)
+  [ "$stamp" != "$(stat -c %Y "$inf")" ] && [ "$stamp" != disable ] || return 0
+  echo "wine: bringing the prefix $WINEPREFIX up to date with $(wine --version 2>/dev/null)"
+  wineboot -u </dev/null >/dev/null 2>&1
+  wineserver -w
 }
 
 zelk_wine_prefix() {
   if [ -f "$WINEPREFIX/.zelk-ready" ]; then
-    zelk_wine_fonts
+    zelk_wine_update
+    if zelk_wine_fonts; then
+      # Before any copy is made of the registry: a program of the user's that runs in the prefix
+      # keeps the server, and this, waiting until it ends.
+      echo "wine: waiting for Wine to write the registry of $WINEPREFIX"
+      wineserver -w
+    fi
     return 0
   fi
   echo "wine: making the prefix $WINEPREFIX"
@@ -64,7 +90,7 @@ Windows Registry Editor Version 5.00
 "Default"="1600x1000"
 REG
   wine regedit /S "$reg" </dev/null >/dev/null 2>&1
-  zelk_wine_fonts
+  zelk_wine_fonts || true
   # The registry is on disk once the server has ended: only then may the prefix be copied.
   wineserver -w
   touch "$WINEPREFIX/.zelk-ready"

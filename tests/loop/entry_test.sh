@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The test loop's own entries (scripts/wine-entry.sh), each run in a copy of the project's prefix
+# so that the suites beside it are not touched:
+# - a prefix older than the installed Wine, as after an upgrade of Wine's package, is brought up to
+#   date itself, and no entry rewrites its system files through the hard links of its copy;
+# - an entry that has not ended by its ZELK_ENTRY_SECONDS is ended, and leaves nothing behind;
+# - what an entry that was killed (as ctest kills one past its time-out) left behind goes when the
+#   next entry starts: its Wine's processes and its folder.
+# Usage: tests/loop/entry_test.sh (after scripts/test.sh has built the 32-bit program)
+set -uo pipefail
+ZELK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+cd "$ZELK_ROOT"
+. scripts/wine-env.sh
+
+failures=0
+fail() {
+  echo "entry test: FAILED: $*"
+  failures=$((failures + 1))
+}
+
+# Beside the project's prefix, on its file system, for hard links and a quick copy.
+work=$(mktemp -d "$ZELK_ROOT/build/entry-test.XXXXXX")
+template="$work/prefix"
+trap 'rm -rf "$work"' EXIT
+program="$ZELK_ROOT/build/win32/bin/zelk-upload.exe"
+[ -f "$program" ] || { echo "entry test: $program is not built"; exit 1; }
+(flock 9 && zelk_wine_prefix) 9>"$WINEPREFIX.lock" >/dev/null
+cp -a "$WINEPREFIX" "$template"
+# Whether a process of Wine's still runs in a prefix under the folder.
+wine_runs_under() { # folder
+  local process
+  for process in /proc/[0-9]*; do
+    grep -qzF -- "WINEPREFIX=$1" "$process/environ" 2>/dev/null && return 0
+  done
+  return 1
+}
+entries() {
+  find "$template.entries" -mindepth 1 -maxdepth 1 2>/dev/null
+}
+
+echo "entry test: a prefix older than its Wine"
+inf=/usr/share/wine/wine.inf
+system_file="$template/drive_c/windows/system32/kernel32.dll"
+echo 1 >"$template/.update-timestamp"
+WINEPREFIX="$template" bash scripts/wine-entry.sh cmd /c exit >/dev/null 2>&1 || fail "an entry in an old prefix failed"
+stamp=$(tr -d '\r' <"$template/.update-timestamp" | head -n 1)
+[ "$stamp" = "$(stat -c %Y "$inf")" ] || fail "the prefix was not brought up to date: its stamp is $stamp"
+written=$(stat -c %Y.%y "$system_file")
+WINEPREFIX="$template" bash scripts/wine-entry.sh cmd /c exit >/dev/null 2>&1 || fail "an entry in the brought up prefix failed"
+[ "$(stat -c %Y.%y "$system_file")" = "$written" ] || fail "an entry rewrote the prefix's kernel32.dll through its link"
+
+echo "entry test: an entry past its own time"
+started=$(date +%s)
+# Ended by the test itself after two minutes, where the entry never ends it.
+WINEPREFIX="$template" ZELK_ENTRY_SECONDS=15 timeout -k 10 120 bash scripts/wine-entry.sh "$program" >"$work/timed.log" 2>&1
+status=$?
+[ "$status" -eq 124 ] || fail "an entry past its time ended with $status, not 124: $(cat "$work/timed.log")"
+grep -q "did not end within 15 seconds" "$work/timed.log" || fail "an entry past its time did not say so: $(cat "$work/timed.log")"
+[ $(($(date +%s) - started)) -lt 60 ] || fail "an entry past its time took $(($(date +%s) - started)) seconds to end"
+[ -z "$(entries)" ] || fail "an entry past its time left $(entries)"
+! wine_runs_under "$template.entries/" || fail "an entry past its time left Wine running"
+
+echo "entry test: an entry that was killed"
+WINEPREFIX="$template" bash scripts/wine-entry.sh "$program" >/dev/null 2>&1 &
+runner=$!
+for _ in $(seq 600); do
+  [ -z "$(entries)" ] || ! wine_runs_under "$(entries)/prefix" || break
+  sleep 0.1
+done
+killed=$(entries)
+if [ -z "$killed" ] || ! wine_runs_under "$killed/prefix"; then
+  fail "the entry to be killed did not start"
+else
+  kill -KILL "$runner"
+  wait "$runner" 2>/dev/null
+  [ -d "$killed" ] && wine_runs_under "$killed/prefix" || fail "a killed entry left nothing to clean up: the check proves nothing"
+  WINEPREFIX="$template" bash scripts/wine-entry.sh cmd /c exit >/dev/null 2>&1 || fail "the entry after a killed one failed"
+  [ ! -e "$killed" ] || fail "the entry after a killed one left its folder $killed"
+  for _ in $(seq 50); do
+    wine_runs_under "$killed/prefix" || break
+    sleep 0.1
+  done
+  ! wine_runs_under "$killed/prefix" || fail "the entry after a killed one left its Wine running"
+fi
+# Whatever a failure above left running.
+for folder in $(entries); do
+  WINEPREFIX="$folder/prefix" wineserver -k 2>/dev/null || true
+done
+WINEPREFIX="$template" wineserver -k 2>/dev/null || true
+
+if [ "$failures" -gt 0 ]; then
+  echo "entry test: failed ($failures checks)"
+  exit 1
+fi
+echo "entry test: passed"
