@@ -77,7 +77,7 @@ first="$work/zelk-upload"
 git clone -q "$ZELK_ROOT" "$first"
 if [ $run_tests = yes ]; then
   echo "release: building and testing $(git rev-parse --short HEAD) in $first"
-  (cd "$first" && bash scripts/test.sh)
+  (cd "$first" && ZELK_WINE10_ROOT="$ZELK_ROOT/build/wine10-root" bash scripts/test.sh)
 else
   echo "release: building $(git rev-parse --short HEAD) in $first, without its tests"
   (cd "$first" && bash scripts/setup.sh >/dev/null && zelk_build "${presets[@]}" >/dev/null)
@@ -117,8 +117,21 @@ else
 fi
 (cd "$first" && zelk_build_information) > "$staged/BUILDINFO"
 
-rm -rf "$release"
+# The release folder is checked again: the build and its tests took long, and anything put there
+# meanwhile must not go. It is moved aside in one step first (beside itself, on its own file
+# system), so that nothing can come into it between the check and the removal.
 mkdir -p "$(dirname "$release")"
+if [ -e "$release" ]; then
+  aside=$(mktemp -d "$(dirname "$release")/.previous-release.XXXXXX")
+  mv "$release" "$aside/"
+  if ! zelk_is_release_folder "$aside/$(basename "$release")"; then
+    mv "$aside/$(basename "$release")" "$release"
+    rmdir "$aside"
+    echo "release: $release came to hold what no release made while the release was built; it is left as it is" >&2
+    exit 2
+  fi
+  rm -rf "$aside"
+fi
 mv "$staged" "$release"
 echo "release: the packages, in $release"
 cat "$release/SHA256SUMS"

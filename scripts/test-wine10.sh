@@ -17,7 +17,9 @@ command -v debootstrap >/dev/null || {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap </dev/null
 }
 
-root="$ZELK_ROOT/build/wine10-root"
+# A release's clone uses the root of the checkout that it came from (ZELK_WINE10_ROOT), which it
+# could not remove: the root's files are root's.
+root="${ZELK_WINE10_ROOT:-$ZELK_ROOT/build/wine10-root}"
 # What the suites need in the root, as scripts/setup.sh installs it here: Wine, a virtual display
 # for each entry, the real drags' GTK and xdotool, the fonts, the locales, ctest, and the package
 # entries' MSI tools.
@@ -25,8 +27,8 @@ root_packages=(wine wine32:i386 wine64 fonts-wine fonts-horai-umefont xvfb x11-u
   locales cmake msitools wixl)
 # The root records the packages that it was given; a list that has grown since is installed anew.
 # One run at a time makes it; another waits, then finds it made.
-mkdir -p "$ZELK_ROOT/build"
-exec 8>"$ZELK_ROOT/build/wine10-root.lock"
+mkdir -p "$ZELK_ROOT/build" "$(dirname "$root")"
+exec 8>"$root.lock"
 flock 8
 if [ "$(cat "$root/.zelk-ready" 2>/dev/null)" != "${root_packages[*]}" ]; then
   if [ ! -f "$root/.zelk-ready" ]; then
@@ -58,17 +60,21 @@ cmake_files="/usr/share/cmake-$(cmake --version | sed -n 's/^cmake version \([0-
 # paths hold there too, and what a process needs of the system. In a network namespace of its
 # own too: X clients connect to a display's abstract socket first, which is the network
 # namespace's and not the root's, and a display that an entry starts in the root must not be
-# taken for one of the same number that an entry started outside it.
+# taken for one of the same number that an entry started outside it. As the user who started
+# the run, with a home in the build folder: what the suites write into the checkout is theirs.
+user="$(id -u):$(id -g)"
+home="$ZELK_ROOT/build/wine10-home"
+mkdir -p "$home"
 in_root() {
   $sudo unshare --mount --propagation private --net bash -c '
     set -e
-    root=$1 ci=$2 && shift 2
+    root=$1 ci=$2 user=$3 home=$4 && shift 4
     for folder in /proc /dev "$1" "$2"; do
       mkdir -p "$root$folder" && mount --bind "$folder" "$root$folder"
     done
     shift 2
-    exec chroot "$root" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME=/root CI="$ci" "$@"' \
-    in_root "$root" "${CI:-}" "$ZELK_ROOT" "$cmake_files" "$@"
+    exec chroot --userspec="$user" "$root" env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$home" CI="$ci" "$@"' \
+    in_root "$root" "${CI:-}" "$user" "$home" "$ZELK_ROOT" "$cmake_files" "$@"
 }
 echo "wine10: $(in_root wine --version)"
 # The arguments quoted again for the shell in the root: a regular expression keeps its brackets.
