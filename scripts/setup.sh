@@ -49,8 +49,10 @@ done
 if [ ${#missing_locales[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "setup: generating the locales ${missing_locales[*]%% *}"
   for l in "${missing_locales[@]}"; do
     $sudo sed -i "s/^# *\($l\)\$/\1/" /etc/locale.gen
   done
   $sudo locale-gen >/dev/null
 fi
+[ ${#missing[@]} -gt 0 ] || [ ${#missing_locales[@]} -gt 0 ] || echo "setup: everything that building and testing need is installed"

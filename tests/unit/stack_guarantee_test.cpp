@@ -2,10 +2,13 @@
 // when the first handler runs: whether the system grows the stack page by page (Windows) or it is
 // committed whole (Wine, and Windows where the thread was made with a commit size), whether the
 // code takes its frames a little at a time or in steps of more than a page, and again after an
-// overflow that the thread caught itself and StackGuarantee::rearm.
+// overflow that the thread caught itself and StackGuarantee::rearm. A row whose stack cannot be
+// had here (a stack grown page by page under Wine, which commits every stack whole) says so and
+// does not run.
 
 #include "tests/libraries/visual_cpp_frames.h"
 #include "win32/stack_guarantee.h"
+#include "win32/thread_block.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,11 @@ void PrintTo(const StackCase& stackCase, std::ostream* out)
 
 struct Overflow {
     DWORD thread = 0;
+    // Where the system committed a stack that was to grow page by page whole, as Wine does: the
+    // row cannot be tried here.
+    bool reservedStackCommittedWhole = false;
+    // Where a stack that was to be committed whole is not.
+    bool committedStackNotWhole = false;
     bool guaranteed = false;
     // Counts the overflows that reached the handler; the first of a caught pair goes back.
     int raised = 0;
@@ -105,10 +113,50 @@ void overflowAndCatchIt(std::size_t frameBytes)
 #endif
 }
 
+// The committed pages that hold the thread's frames, down to the lowest, and whether they reach
+// down to the stack's last few pages, as in a stack committed whole when the thread was made; a
+// stack that grows page by page has reserved pages below its guard page instead.
+struct StackShape {
+    char* lowestCommitted = nullptr;
+    bool committedWhole = false;
+};
+
+StackShape shapeOfThisStack()
+{
+    const volatile char here = 0;
+    MEMORY_BASIC_INFORMATION region{};
+    VirtualQuery(const_cast<const char*>(&here), &region, sizeof region);
+    auto* const base = static_cast<char*>(region.AllocationBase);
+    // The system may give the committed pages as several regions.
+    auto* lowest = static_cast<char*>(region.BaseAddress);
+    while (lowest > base && VirtualQuery(lowest - 1, &region, sizeof region) != 0 && region.State == MEM_COMMIT &&
+           (region.Protect & (PAGE_GUARD | PAGE_NOACCESS)) == 0) {
+        lowest = static_cast<char*>(region.BaseAddress);
+    }
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    return {lowest, static_cast<std::size_t>(lowest - base) <= 4 * system.dwPageSize};
+}
+
 DWORD WINAPI guaranteeThenOverflow(void* parameter)
 {
     const auto& stackCase = *static_cast<const StackCase*>(parameter);
     overflow.thread = GetCurrentThreadId();
+    // Each row's stack is what it says, or the row does not run.
+    const StackShape shape = shapeOfThisStack();
+    if (stackCase.creationFlags == STACK_SIZE_PARAM_IS_A_RESERVATION && shape.committedWhole) {
+        overflow.reservedStackCommittedWhole = true;
+        return 0;
+    }
+    if (stackCase.creationFlags == 0) {
+        if (!shape.committedWhole) {
+            overflow.committedStackNotWhole = true;
+            return 0;
+        }
+        // Windows records a stack committed whole as grown to its lowest page, and a frame of
+        // more than a page is probed only below that; Wine records it otherwise.
+        win32::currentThreadBlock().StackLimit = shape.lowestCommitted;
+    }
     win32::StackGuarantee guarantee;
     overflow.guaranteed = guarantee.keep(kGuaranteed);
     if (stackCase.caughtOnceBefore) {
@@ -132,6 +180,11 @@ TEST_P(StackGuaranteeTest, AnOverflowLeavesTheGuaranteedPartToTheFirstHandler)
     CloseHandle(thread);
     RemoveVectoredExceptionHandler(handler);
     ASSERT_EQ(waited, WAIT_OBJECT_0) << "the thread did not end";
+    ASSERT_FALSE(overflow.committedStackNotWhole) << "a stack made with a commit size was not committed whole";
+    if (overflow.reservedStackCommittedWhole) {
+        GTEST_SKIP() << "this system commits a stack made as a reservation whole, as Wine does: a stack that grows "
+                        "page by page, as on Windows, cannot be had here";
+    }
     EXPECT_TRUE(overflow.guaranteed);
     ASSERT_EQ(overflow.raised, GetParam().caughtOnceBefore ? 2 : 1)
         << "the thread ended without its overflow reaching a handler";
@@ -147,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StackCase{"InFramesOf64KB", STACK_SIZE_PARAM_IS_A_RESERVATION, 64 * 1024, false},
                       StackCase{"CommittedWholeInFramesOf64KB", 0, 64 * 1024, false},
                       StackCase{"AfterOneCaught", STACK_SIZE_PARAM_IS_A_RESERVATION, 0, true},
-                      StackCase{"InFramesOf64KBAfterOneCaught", STACK_SIZE_PARAM_IS_A_RESERVATION, 64 * 1024, true}),
+                      StackCase{"InFramesOf64KBAfterOneCaught", STACK_SIZE_PARAM_IS_A_RESERVATION, 64 * 1024, true},
+                      StackCase{"CommittedWholeAfterOneCaught", 0, 0, true},
+                      StackCase{"CommittedWholeInFramesOf64KBAfterOneCaught", 0, 64 * 1024, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
