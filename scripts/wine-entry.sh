@@ -141,14 +141,26 @@ echo disable >"$entry/prefix/.update-timestamp"
 export WINEPREFIX="$entry/prefix"
 
 desktop_size=1600x1000
-# Xvfb takes the first free display number and says which: no two entries can pick the same.
-Xvfb -displayfd 3 -screen 0 ${desktop_size}x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>"$entry/display" &
-xvfb_pid=$!
-process_identity "$xvfb_pid" >"$entry/display-server" || true
-for _ in $(seq 100); do
-  [ ! -s "$entry/display" ] || break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.05
+# Xvfb takes the first free display number and says which: no two entries can pick the same. A
+# loaded machine can keep it from saying so in time, or two can race for a number: it is given
+# three starts of 10 seconds each.
+start_display() {
+  rm -f "$entry/display"
+  Xvfb -displayfd 3 -screen 0 ${desktop_size}x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>"$entry/display" &
+  xvfb_pid=$!
+  process_identity "$xvfb_pid" >"$entry/display-server" || true
+  for _ in $(seq 200); do
+    [ ! -s "$entry/display" ] || return 0
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+  return 1
+}
+for start in 1 2 3; do
+  start_display && break
+  echo "wine-entry: the virtual display (Xvfb) did not start (start $start of 3)" >&2
 done
 [ -s "$entry/display" ] || { echo "wine-entry: could not start a virtual display (Xvfb)" >&2; exit 1; }
 export DISPLAY=":$(cat "$entry/display")"
