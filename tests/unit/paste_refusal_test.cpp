@@ -1,0 +1,89 @@
+// What the user reads where a paste is refused, for each reason and each kind of box: the
+// refusal's own words, and a box other than the log box never told of as the log box.
+
+#include "app/log_refusal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using app::PasteRefusal;
+using app::RefusedBox;
+using Reason = PasteRefusal::Reason;
+
+constexpr const wchar_t* kLogUnchanged = L"The log box is unchanged.";
+constexpr const wchar_t* kBoxUnchanged = L"The box is unchanged.";
+
+struct RefusalCase {
+    const char* name;
+    Reason reason;
+    RefusedBox box;
+    // A part of the text that says why, as the English table words it.
+    const wchar_t* says;
+    // How it ends: that the box is as it was, where it is.
+    const wchar_t* endsWith;
+};
+
+void PrintTo(const RefusalCase& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
+
+bool endsWith(const std::wstring& text, const std::wstring& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class PasteRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(PasteRefusalTest, SaysWhyAndWhichBoxIsAsItWas)
+{
+    const RefusalCase& refusal = GetParam();
+    const std::wstring text =
+        app::pasteRefusal(refusal.box, PasteRefusal{refusal.reason, 40000000, ERROR_ACCESS_DENIED});
+    EXPECT_NE(text.find(refusal.says), std::wstring::npos) << testing::PrintToString(text);
+    EXPECT_TRUE(endsWith(text, refusal.endsWith)) << testing::PrintToString(text);
+    if (refusal.box == RefusedBox::Other) {
+        EXPECT_EQ(text.find(L"log box"), std::wstring::npos) << testing::PrintToString(text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, PasteRefusalTest,
+    ::testing::Values(
+        RefusalCase{"BusyLog", Reason::ClipboardBusy, RefusedBox::Log, L"Another program is using the clipboard.",
+                    kLogUnchanged},
+        RefusalCase{"BusyOther", Reason::ClipboardBusy, RefusedBox::Other, L"Another program is using the clipboard.",
+                    kBoxUnchanged},
+        RefusalCase{"TooLongLog", Reason::TooLong, RefusedBox::Log, L"The log would be", kLogUnchanged},
+        RefusalCase{"TooLongOther", Reason::TooLong, RefusedBox::Other, L"The box would hold", kBoxUnchanged},
+        RefusalCase{"NoMemoryLog", Reason::NoMemory, RefusedBox::Log, L"not enough memory to open the log", L"log."},
+        RefusalCase{"NoMemoryOther", Reason::NoMemory, RefusedBox::Other, L"not enough memory to take the pasted text",
+                    kBoxUnchanged},
+        RefusalCase{"NotHandedOverLog", Reason::NotHandedOver, RefusedBox::Log, L"takes logs of up to", kLogUnchanged},
+        RefusalCase{"NotHandedOverOther", Reason::NotHandedOver, RefusedBox::Other,
+                    L"not enough memory to take the pasted text", kBoxUnchanged},
+        RefusalCase{"UnavailableOther", Reason::Unavailable, RefusedBox::Other, L"did not hand it over", kBoxUnchanged},
+        RefusalCase{"NotTakenWholeOther", Reason::NotTakenWhole, RefusedBox::Other, L"could not take the whole text",
+                    kBoxUnchanged},
+        RefusalCase{"TakenInPartLog", Reason::TakenInPart, RefusedBox::Log, L"holds only part of the new text",
+                    L"before you send."},
+        RefusalCase{"FilesNotReadLog", Reason::FilesNotRead, RefusedBox::Log, L"The dropped files could not be read.",
+                    L""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(PasteRefusalWithoutHeapTest, SaysThatThereWasNoMemoryInEachBoxsWords)
+{
+    const std::wstring log = app::pasteRefusalWithoutHeap(RefusedBox::Log, PasteRefusal{Reason::TooLong});
+    EXPECT_NE(log.find(L"open the log"), std::wstring::npos) << testing::PrintToString(log);
+    const std::wstring other = app::pasteRefusalWithoutHeap(RefusedBox::Other, PasteRefusal{Reason::TooLong});
+    EXPECT_TRUE(endsWith(other, kBoxUnchanged)) << testing::PrintToString(other);
+    EXPECT_EQ(other.find(L"log"), std::wstring::npos) << testing::PrintToString(other);
+    const std::wstring files =
+        app::pasteRefusalWithoutHeap(RefusedBox::Log, PasteRefusal{Reason::FilesNotRead, 0, ERROR_NOT_ENOUGH_MEMORY});
+    EXPECT_NE(files.find(L"dropped files"), std::wstring::npos) << testing::PrintToString(files);
+}
+
+} // namespace
