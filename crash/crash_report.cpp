@@ -201,6 +201,10 @@ void installCrashReport(const wchar_t* applicationName) noexcept
 void prepareCrashReport(const wchar_t* libraryFileName) noexcept
 {
     report.libraryFileName = libraryFileName;
+    // Room that the system could not keep at the start is asked for again before each call.
+    if (!report.windowThreadStack.kept()) {
+        report.windowThreadStack.keep(kStackKeptForTheReport);
+    }
     if (report.reportThread != nullptr) {
         return;
     }

@@ -11,8 +11,11 @@ bool StackGuarantee::keep(ULONG bytes) noexcept
         return false;
     }
     // Asked with 0, the system says what it keeps now: the request rounded up to whole pages.
+    // Without that answer the guard would go where nothing is kept.
     guaranteed = 0;
-    SetThreadStackGuarantee(&guaranteed);
+    if (!SetThreadStackGuarantee(&guaranteed)) {
+        return false;
+    }
 
     SYSTEM_INFO system{};
     GetSystemInfo(&system);
@@ -30,8 +33,9 @@ bool StackGuarantee::keep(ULONG bytes) noexcept
     pageSize_ = system.dwPageSize;
     rearm();
     MEMORY_BASIC_INFORMATION page{};
-    return VirtualQuery(guardPage_, &page, sizeof page) != 0 &&
-           (page.State != MEM_COMMIT || (page.Protect & PAGE_GUARD) != 0);
+    kept_ = VirtualQuery(guardPage_, &page, sizeof page) != 0 &&
+            (page.State != MEM_COMMIT || (page.Protect & PAGE_GUARD) != 0);
+    return kept_;
 }
 
 void StackGuarantee::rearm() const noexcept

@@ -20,11 +20,14 @@ public:
     bool keep(ULONG bytes) noexcept;
     // A page query where the guard is in place; nothing where keep() did not succeed.
     void rearm() const noexcept;
+    // Whether the last keep() succeeded.
+    [[nodiscard]] bool kept() const noexcept { return kept_; }
 
 private:
     // The lowest page above the guaranteed part.
     char* guardPage_ = nullptr;
     SIZE_T pageSize_ = 0;
+    bool kept_ = false;
 };
 
 } // namespace win32

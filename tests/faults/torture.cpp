@@ -581,6 +581,16 @@ const char* knownFault(const Control& control, const Run& run, const RunResult& 
     if (failedFunction(control) == "IsClipboardFormatAvailable") {
         return "a clipboard whose formats the system cannot say is taken for one without text";
     }
+    // A stack overflow comes with the room that the system kept on the thread's stack: where it
+    // can keep none (VirtualQuery, VirtualProtect, SetThreadStackGuarantee failing for good),
+    // Wine's 64-bit exception dispatch cannot run in the page or less that is left, and the
+    // process hangs; the program asks for the room again before each call, which mends a failure
+    // that passes.
+    if (run.mode == FailureMode::fromThenOn &&
+        failedFunctionIsOneOf(control, {"VirtualQuery", "VirtualProtect", "SetThreadStackGuarantee"}) &&
+        result.why.find("no outcome within") != std::string::npos) {
+        return "the system keeps no room on the stack for the report of an overflow";
+    }
     // A clipboard that the system never lets the program close stays the program's: no other
     // program, the test's own copy included, can open it.
     if (run.mode == FailureMode::fromThenOn && failedFunction(control) == "CloseClipboard" &&
