@@ -63,8 +63,16 @@ end_entry() {
     kill "$watchdog_pid" 2>/dev/null || true
   fi
   WINEPREFIX="$entry/prefix" wineserver -k 2>/dev/null || true
+  # The server writes the registry into the prefix as it ends: the folder goes once it has, and a
+  # file that comes meanwhile is not the entry's failure.
+  WINEPREFIX="$entry/prefix" timeout 20 wineserver -w 2>/dev/null || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$entry"
+  local try
+  for try in 1 2 3 4 5; do
+    rm -rf "$entry" 2>/dev/null && return 0
+    sleep 0.5
+  done
+  rm -rf "$entry" || true
 }
 ended_by_signal() { # exit code
   if [ -e "$entry/out-of-time" ]; then
