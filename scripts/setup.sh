@@ -8,7 +8,7 @@ packages=(
   # The coverage report: gcovr reads what the cross gcov makes of the counters.
   gcovr
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
-  wine wine32:i386 wine64 fonts-wine fonts-horai-umefont xvfb x11-apps x11-utils xdotool imagemagick locales
+  wine wine32:i386 wine64 fonts-wine fonts-umeplus xvfb x11-apps x11-utils xdotool imagemagick locales
   # The real drags: a GTK 3 window, through Debian's own Python, is their source.
   python3-gi gir1.2-gtk-3.0
   # The MSI packages: msitools' wixl builds them, and msibuild and msiinfo make them reproducible.

@@ -23,7 +23,7 @@ root="${ZELK_WINE10_ROOT:-$ZELK_ROOT/build/wine10-root}"
 # What the suites need in the root, as scripts/setup.sh installs it here: Wine, a virtual display
 # for each entry, the real drags' GTK and xdotool, the fonts, the locales, ctest, and the package
 # entries' MSI tools.
-root_packages=(wine wine32:i386 wine64 fonts-wine fonts-horai-umefont xvfb x11-utils xdotool python3-gi gir1.2-gtk-3.0
+root_packages=(wine wine32:i386 wine64 fonts-wine fonts-umeplus xvfb x11-utils xdotool python3-gi gir1.2-gtk-3.0
   locales cmake msitools wixl)
 # The root records the packages that it was given; a list that has grown since is installed anew.
 # One run at a time makes it; another waits, then finds it made.

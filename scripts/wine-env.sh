@@ -12,18 +12,21 @@ export WINEARCH=win64
 # Debian's Wine does not find its own fonts: without Marlett the title bar's buttons show as
 # letters, and without Tahoma the message font falls back to a wider one. In the prefix's font
 # folder it finds them. Tahoma holds the Latin and Cyrillic of every language of the messages but
-# Japanese, which Wine draws in "MS UI Gothic", as Japanese Windows does, and Ume P Gothic takes its
-# place, as Windows' own font would: at the message font's 11 and 12 pixels it draws every stroke,
-# where IPAGothic's and BIZ UDPGothic's own hinting makes the underscore thinner than a pixel, and
-# Wine then draws nothing of it. Done for a prefix made before this too; the marker holds the
-# replacement that the prefix was given. True where it changed the registry, which is on disk once
-# the server has ended.
+# Japanese, which Wine draws in "MS UI Gothic", as Japanese Windows does, and UmePlus P Gothic
+# takes its place, as Windows' own font would: at the message font's 11 and 12 pixels it draws
+# every stroke and sets every character of a log apart from the next, where IPAGothic's and BIZ
+# UDPGothic's own hinting makes the underscore thinner than a pixel, and Wine then draws nothing
+# of it, Ume P Gothic sets its colon against the digit after it ("<BAND:3:C>" reads "<BAND3XC>"),
+# and VL PGothic's "R" runs into the "C" of "<RST_RCVD". A font in the prefix's folder under the
+# replacement's name is the one that Wine takes, whatever other fonts the machine has. Done for a
+# prefix made before this too; the marker holds the replacement that the prefix was given. True
+# where it changed the registry, which is on disk once the server has ended.
 zelk_wine_fonts() {
   local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
-  local replacement='"MS UI Gothic"="Ume P Gothic"'
+  local replacement='"MS UI Gothic"="UmePlus P Gothic"'
   mkdir -p "$fonts"
   for font in /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
-    /usr/share/fonts/truetype/horai-umefont/ume-pgo4.ttf; do
+    /usr/share/fonts/truetype/umeplus/umeplus-p-gothic.ttf; do
     [ -f "$fonts/$(basename "$font")" ] || cp "$font" "$fonts/"
   done
   if [ "$(cat "$WINEPREFIX/.zelk-font-replacements" 2>/dev/null)" != "$replacement" ]; then

@@ -15,10 +15,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cwctype>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace zelk_test {
@@ -84,6 +87,37 @@ std::optional<Rows> inkRowsOf(const std::vector<std::uint32_t>& pixels, int widt
     return rows;
 }
 
+// Which columns of a drawing hold ink.
+std::vector<bool> inkedColumns(const std::vector<std::uint32_t>& pixels, int width, std::uint32_t background)
+{
+    std::vector<bool> inked(static_cast<std::size_t>(width));
+    for (std::size_t at = 0; at < pixels.size(); ++at) {
+        if ((pixels[at] & 0xFFFFFF) != (background & 0xFFFFFF)) {
+            inked[at % inked.size()] = true;
+        }
+    }
+    return inked;
+}
+
+// A pixel of a drawing.
+struct Pixel {
+    int row;
+    int column;
+    bool operator<(const Pixel& other) const { return std::tie(row, column) < std::tie(other.row, other.column); }
+};
+
+// The columns from the first with ink to the last, as the characters of a line: '#' for one with
+// ink, '.' for one without. Two drawings of a text with the same line hold their glyphs in the
+// same places.
+std::string columnPattern(const std::vector<bool>& inked)
+{
+    const auto first = std::find(inked.begin(), inked.end(), true);
+    const auto last = std::find(inked.rbegin(), std::make_reverse_iterator(first), true).base();
+    std::string pattern;
+    std::transform(first, last, std::back_inserter(pattern), [](bool ink) { return ink ? '#' : '.'; });
+    return pattern;
+}
+
 // A 32-bit top-down bitmap of its own, selected into a memory DC.
 class Canvas {
 public:
@@ -117,6 +151,38 @@ private:
     HGDIOBJ bitmapBefore_ = nullptr;
     int width_;
     int height_;
+};
+
+// A line laid out by Uniscribe, as an edit box lays its text out, with the fonts that Uniscribe
+// falls back to.
+class UniscribeLine {
+public:
+    UniscribeLine(HDC dc, const std::wstring& line)
+    {
+        const int length = static_cast<int>(line.size());
+        if (FAILED(ScriptStringAnalyse(dc, line.c_str(), length, length * 3 / 2 + 16, -1,
+                                       SSA_GLYPHS | SSA_FALLBACK | SSA_LINK, 0, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, &analysis_))) {
+            ADD_FAILURE() << "Uniscribe cannot lay the text out";
+            analysis_ = nullptr;
+        }
+    }
+
+    UniscribeLine(const UniscribeLine&) = delete;
+    UniscribeLine& operator=(const UniscribeLine&) = delete;
+
+    ~UniscribeLine()
+    {
+        if (analysis_ != nullptr) {
+            ScriptStringFree(&analysis_);
+        }
+    }
+
+    [[nodiscard]] bool ready() const { return analysis_ != nullptr; }
+    [[nodiscard]] SCRIPT_STRING_ANALYSIS analysis() const { return analysis_; }
+
+private:
+    SCRIPT_STRING_ANALYSIS analysis_ = nullptr;
 };
 
 // The system's message font, drawing a text on a canvas of the test's own. The window and every
@@ -172,19 +238,52 @@ public:
     std::vector<std::uint32_t> drawn(const std::wstring& text, Drawing drawing = Drawing::AsALabel)
     {
         PatBlt(canvas_.dc(), 0, 0, kWidth, kHeight, WHITENESS);
-        const int length = static_cast<int>(text.size());
-        SCRIPT_STRING_ANALYSIS analysis = nullptr;
         if (drawing == Drawing::AsALabel) {
-            TextOutW(canvas_.dc(), margin_, lineHeight_, text.c_str(), length);
-        } else if (SUCCEEDED(ScriptStringAnalyse(canvas_.dc(), text.c_str(), length, length * 3 / 2 + 16, -1,
-                                                 SSA_GLYPHS | SSA_FALLBACK | SSA_LINK, 0, nullptr, nullptr, nullptr,
-                                                 nullptr, nullptr, &analysis))) {
-            ScriptStringOut(analysis, margin_, lineHeight_, 0, nullptr, 0, 0, FALSE);
-            ScriptStringFree(&analysis);
-        } else {
-            ADD_FAILURE() << "Uniscribe cannot lay the text out";
+            TextOutW(canvas_.dc(), margin_, lineHeight_, text.c_str(), static_cast<int>(text.size()));
+        } else if (const UniscribeLine line(canvas_.dc(), text); line.ready()) {
+            ScriptStringOut(line.analysis(), margin_, lineHeight_, 0, nullptr, 0, 0, FALSE);
         }
         return canvas_.pixels();
+    }
+
+    // The pixels of the text's ink, counted from where its drawing starts.
+    std::set<Pixel> inkPixels(const std::wstring& text, Drawing drawing)
+    {
+        const std::vector<std::uint32_t> pixels = drawn(text, drawing);
+        std::set<Pixel> ink;
+        for (std::size_t at = 0; at < pixels.size(); ++at) {
+            if ((pixels[at] & 0xFFFFFF) != 0xFFFFFF) {
+                ink.insert(Pixel{static_cast<int>(at / kWidth) - lineHeight_, static_cast<int>(at % kWidth) - margin_});
+            }
+        }
+        return ink;
+    }
+
+    // The text's columns of ink as columnPattern gives them.
+    std::string inkPattern(const std::wstring& text, Drawing drawing = Drawing::AsALabel)
+    {
+        return columnPattern(inkedColumns(drawn(text, drawing), kWidth, 0xFFFFFF));
+    }
+
+    // Where each character of a line starts, counted from where the line starts, as the drawing
+    // lays the line out.
+    std::vector<int> characterStarts(const std::wstring& line, Drawing drawing)
+    {
+        std::vector<int> starts(line.size());
+        if (drawing == Drawing::AsALabel) {
+            std::vector<int> extents(line.size());
+            SIZE size{};
+            GetTextExtentExPointW(canvas_.dc(), line.c_str(), static_cast<int>(line.size()), 0, nullptr,
+                                  extents.data(), &size);
+            for (std::size_t index = 1; index < line.size(); ++index) {
+                starts[index] = extents[index - 1];
+            }
+        } else if (const UniscribeLine laidOut(canvas_.dc(), line); laidOut.ready()) {
+            for (std::size_t index = 0; index < line.size(); ++index) {
+                ScriptStringCPtoX(laidOut.analysis(), static_cast<int>(index), FALSE, &starts[index]);
+            }
+        }
+        return starts;
     }
 
     // The rows of the text's ink, counted from the top of its line; none if it has no ink.
@@ -218,10 +317,15 @@ private:
     int margin_ = 0;
 };
 
-// The rows of ink that the window's client area shows on the screen in the columns from the first
-// to the last, counted from the area's top: the background is the colour that most of those
-// pixels have. Only the text's own columns, for a neighbour may overlap a box's or a label's edge.
-std::optional<Rows> shownInkRows(HWND window, int firstColumn, int lastColumn)
+// What the window's client area shows on the screen in the columns from the first to the last:
+// the rows of its ink, counted from the area's top, and its columns of ink as columnPattern gives
+// them. The background is the colour that most of those pixels have. Only the text's own
+// columns, for a neighbour may overlap a box's or a label's edge.
+struct ShownInk {
+    std::optional<Rows> rows;
+    std::string columns;
+};
+ShownInk shownInk(HWND window, int firstColumn, int lastColumn)
 {
     UpdateWindow(window);
     RECT client{};
@@ -233,12 +337,12 @@ std::optional<Rows> shownInkRows(HWND window, int firstColumn, int lastColumn)
     ClientToScreen(window, &origin);
     if (width <= 0) {
         ADD_FAILURE() << "the text's columns are outside the window";
-        return std::nullopt;
+        return {};
     }
     const Canvas shot(width, client.bottom);
     if (!shot.ready()) {
         ADD_FAILURE() << "no canvas for the screen";
-        return std::nullopt;
+        return {};
     }
     const HDC screen = GetDC(nullptr);
     BitBlt(shot.dc(), 0, 0, width, client.bottom, screen, origin.x, origin.y, SRCCOPY);
@@ -250,7 +354,11 @@ std::optional<Rows> shownInkRows(HWND window, int firstColumn, int lastColumn)
     }
     const auto background = std::max_element(
         colours.begin(), colours.end(), [](const auto& one, const auto& other) { return one.second < other.second; });
-    return background == colours.end() ? std::nullopt : inkRowsOf(pixels, width, background->first);
+    if (background == colours.end()) {
+        return {};
+    }
+    return {inkRowsOf(pixels, width, background->first),
+            columnPattern(inkedColumns(pixels, width, background->first))};
 }
 
 // Whether the character is one that draws no ink.
@@ -301,14 +409,70 @@ std::string charactersDrawnCut(MessageFontCanvas& canvas, const std::wstring& te
     return cut;
 }
 
-// The text in real glyphs and whole, as the prefix's message font draws it in a device context
-// of the test's own: what the fonts can draw, not what a control drew.
-void expectMessageFontDrawsWhole(const std::wstring& text, const std::string& what)
+// The characters of the text whose ink runs into the next character's: any two whose ink shares a
+// pixel, and a tag's delimiter (<, : and >) whose ink touches its neighbour's, even at a corner,
+// for in a log they are the syntax: a font that sets its colon against the digit after it draws
+// "<BAND:3:C>" as "<BAND3XC>". Letters may touch, as Tahoma's "ve" does at 11 pixels. Each line is
+// laid out as the drawing lays it, and each character is then drawn alone where it stands.
+std::string charactersRunTogether(MessageFontCanvas& canvas, const std::wstring& text,
+                                  MessageFontCanvas::Drawing drawing)
+{
+    std::map<wchar_t, std::set<Pixel>> inkOf;
+    const auto ink = [&](wchar_t character) -> const std::set<Pixel>& {
+        const auto known = inkOf.find(character);
+        return known != inkOf.end()
+                   ? known->second
+                   : inkOf.emplace(character, canvas.inkPixels(std::wstring(1, character), drawing)).first->second;
+    };
+    const auto isDelimiter = [](wchar_t character) {
+        return std::wstring_view(L"<:>").find(character) != std::wstring_view::npos;
+    };
+    std::string together;
+    std::size_t lineStart = 0;
+    while (lineStart <= text.size()) {
+        const std::size_t lineEnd = std::min(text.find_first_of(L"\r\n", lineStart), text.size());
+        const std::wstring line = text.substr(lineStart, lineEnd - lineStart);
+        const std::vector<int> starts = canvas.characterStarts(line, drawing);
+        for (std::size_t index = 0; index + 1 < line.size(); ++index) {
+            if (isBlank(line[index]) || isBlank(line[index + 1])) {
+                continue;
+            }
+            // std::map keeps its elements where they are as others come.
+            const std::set<Pixel>& one = ink(line[index]);
+            const std::set<Pixel>& next = ink(line[index + 1]);
+            const int shift = starts[index + 1] - starts[index];
+            const int reach = isDelimiter(line[index]) || isDelimiter(line[index + 1]) ? 1 : 0;
+            const bool touching = std::any_of(one.begin(), one.end(), [&](const Pixel& pixel) {
+                for (int row = pixel.row - reach; row <= pixel.row + reach; ++row) {
+                    for (int column = pixel.column - reach; column <= pixel.column + reach; ++column) {
+                        if (next.count(Pixel{row, column - shift}) != 0) {
+                            return true;
+                        }
+                    }
+                }
+                return false;
+            });
+            if (touching) {
+                together += utf8FromWide(line.substr(index, 2)) + " (in \"" +
+                            utf8FromWide(line.substr(index >= 6 ? index - 6 : 0, 14)) + "\") ";
+            }
+        }
+        lineStart = lineEnd + 1;
+    }
+    return together;
+}
+
+// The text in real glyphs, whole and each character apart from the next, as the prefix's message
+// font draws it in a device context of the test's own: what the fonts can draw, not what a
+// control drew.
+void expectMessageFontDrawsWhole(const std::wstring& text, const std::string& what,
+                                 MessageFontCanvas::Drawing drawing = MessageFontCanvas::Drawing::AsALabel)
 {
     MessageFontCanvas canvas;
     ASSERT_TRUE(canvas.ready());
     EXPECT_EQ(utf8FromWide(charactersWithoutGlyphs(canvas, text)), "") << what << ": drawn as empty boxes";
     EXPECT_EQ(charactersDrawnCut(canvas, text), "") << what << ": drawn cut";
+    EXPECT_EQ(charactersRunTogether(canvas, text, drawing), "") << what << ": characters drawn into each other";
 }
 
 // Every text that the box shows, its buttons' included, in real glyphs and whole in the message
@@ -433,16 +597,18 @@ std::wstring shownText(const UploadProgram& program, const app::ControlDefinitio
 
 // Form1's own texts, which are the same in every language, and every message of the language's
 // table, each of which some message box shows: the prefix's message font draws each in real
-// glyphs, and whole. What the controls themselves show, EachBoxAndLabelShowsItsLineWhole reads.
-TEST_F(LanguageTest, TheMessageFontDrawsForm1sTextsAndEveryMessageWholeInRealGlyphs)
+// glyphs, whole, and each character apart from the next. What the controls themselves show, the
+// next test reads.
+TEST_F(LanguageTest, TheMessageFontDrawsForm1sTextsAndEveryMessageWholeAndApartInRealGlyphs)
 {
     const UploadProgram program;
-    std::wstring texts;
     for (const app::ControlDefinition& control : app::kForm1Controls) {
-        texts += shownText(program, control);
+        const std::wstring shown = shownText(program, control);
+        const bool box = control.kind == app::ControlKind::TextBox || control.kind == app::ControlKind::PasswordBox;
+        expectMessageFontDrawsWhole(shown, "Form1's \"" + utf8FromWide(shown.substr(0, 24)) + "\"",
+                                    box ? MessageFontCanvas::Drawing::AsABox : MessageFontCanvas::Drawing::AsALabel);
     }
-    texts += windowText(program.form());
-    expectMessageFontDrawsWhole(texts, "Form1's texts");
+    expectMessageFontDrawsWhole(windowText(program.form()), "Form1's title");
     const HMODULE image = LoadLibraryExW((buildOutputFolder() / L"zelk-upload.exe").c_str(), nullptr,
                                          LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(image, nullptr);
@@ -455,11 +621,14 @@ TEST_F(LanguageTest, TheMessageFontDrawsForm1sTextsAndEveryMessageWholeInRealGly
     }
 }
 
-// Each box and label shows its line whole: its text's ink on the screen takes as many rows as the
-// same text drawn in the message font without a box around it. The call sign box shows too a line
-// of the log's own sample and of the language's letters, which a user may type into any box. The
-// log box is left out for its caret, and the button for its frame, which are ink too.
-TEST_F(LanguageTest, EachBoxAndLabelShowsItsLineWhole)
+// Each box and label shows its line whole, and each of its characters where the message font puts
+// it: its text's ink on the screen takes as many rows as the same text drawn in the message font
+// without a box around it, and the same columns, so that what the other test finds of the font's
+// drawing holds for the controls' own (an edit box of Wine's has drawn the colons of a log in
+// another place than the font's layout gives, into the next character). The call sign box shows
+// too a line of the log's own sample and of the language's letters, which a user may type into
+// any box. The log box is left out for its caret, and the button for its frame, which are ink too.
+TEST_F(LanguageTest, EachBoxAndLabelShowsItsLineWholeAndItsCharactersWhereTheFontPutsThem)
 {
     const UploadProgram program;
     MessageFontCanvas canvas;
@@ -467,24 +636,26 @@ TEST_F(LanguageTest, EachBoxAndLabelShowsItsLineWhole)
     const auto rowsOf = [](const std::optional<Rows>& rows) { return rows ? rows->last - rows->first + 1 : 0; };
     const auto expectShownWhole = [&](app::ControlId id, app::ControlKind kind, const std::wstring& text) {
         SCOPED_TRACE(utf8FromWide(text));
-        const bool label = kind == app::ControlKind::Label;
-        const int drawn = rowsOf(canvas.inkRows(
-            text, label ? MessageFontCanvas::Drawing::AsALabel : MessageFontCanvas::Drawing::AsABox));
-        ASSERT_GT(drawn, 0) << "the text has no ink";
+        const auto drawing =
+            kind == app::ControlKind::Label ? MessageFontCanvas::Drawing::AsALabel : MessageFontCanvas::Drawing::AsABox;
+        const int drawnRows = rowsOf(canvas.inkRows(text, drawing));
+        const std::string drawnColumns = canvas.inkPattern(text, drawing);
+        ASSERT_GT(drawnRows, 0) << "the text has no ink";
         // A label draws from its left edge, a box from its left margin; a column more on either
         // side for a glyph's ink beyond its advance.
         const HWND control = program.control(id);
-        const int left = label ? 0 : LOWORD(SendMessageW(control, EM_GETMARGINS, 0, 0));
+        const int left = kind == app::ControlKind::Label ? 0 : LOWORD(SendMessageW(control, EM_GETMARGINS, 0, 0));
         // The screen shows what a box has drawn once Wine has passed it on, which takes a while
         // after the box has painted: a box that cuts its line never shows its rows.
-        int shown = 0;
+        ShownInk shown;
         waitUntil(
             [&] {
-                shown = rowsOf(shownInkRows(control, left - 1, left + canvas.width(text)));
-                return shown == drawn;
+                shown = shownInk(control, left - 1, left + canvas.width(text));
+                return rowsOf(shown.rows) == drawnRows && shown.columns == drawnColumns;
             },
             std::chrono::seconds(5));
-        EXPECT_EQ(shown, drawn) << "rows of ink on the screen";
+        EXPECT_EQ(rowsOf(shown.rows), drawnRows) << "rows of ink on the screen";
+        EXPECT_EQ(shown.columns, drawnColumns) << "columns of ink on the screen (#), and as the font draws the text";
     };
     for (const app::ControlDefinition& control : app::kForm1Controls) {
         if (control.id == app::ControlId::txtADIF || control.kind == app::ControlKind::PushButton) {
