@@ -37,8 +37,9 @@ std::uintptr_t __stack_chk_guard = kGuardBeforeStart;
     endAtOnce("*** stack smashing detected ***: terminated\n");
 }
 
-// The fortified string functions call this when a copy would overrun its destination.
-[[noreturn]] void __chk_fail() noexcept
+// The fortified string functions call this when a copy would overrun its destination. Declared
+// by MinGW's headers, in GNU attributes and without noexcept, which the definition must match.
+__attribute__((noreturn)) void __chk_fail()
 {
     endAtOnce("*** buffer overflow detected ***: terminated\n");
 }
@@ -48,8 +49,9 @@ std::uintptr_t __stack_chk_guard = kGuardBeforeStart;
 namespace {
 
 // Before any other constructor of the program, and before main, whose frames it protects. Its
-// own frame is not protected: it would be checked against a guard it has changed.
-[[gnu::constructor(101), gnu::no_stack_protector]] void setUpGuard() noexcept
+// own frame is not protected: it would be checked against a guard it has changed (an attribute
+// that GCC and Clang both know in its GNU spelling only).
+[[gnu::constructor(101)]] __attribute__((no_stack_protector)) void setUpGuard() noexcept
 {
     std::uintptr_t guard = 0;
     if (RtlGenRandom(&guard, sizeof guard) && guard != 0) {

@@ -44,7 +44,7 @@ Replacement replaceSelection(HWND edit, const std::wstring& text) noexcept
         }
         // The edit's undo would now bring back the part that it took.
         SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
-        SendMessageW(edit, EM_SETSEL, before.start, before.end);
+        SendMessageW(edit, EM_SETSEL, before.start, static_cast<LPARAM>(before.end));
     }
     return Replacement::PutBack;
 }

@@ -141,7 +141,8 @@ public:
     {
         GdiFlush();
         const auto* first = static_cast<const std::uint32_t*>(bits_);
-        return std::vector<std::uint32_t>(first, first + static_cast<std::size_t>(width_) * height_);
+        const std::size_t count = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+        return std::vector<std::uint32_t>(first, first + count);
     }
 
 private:

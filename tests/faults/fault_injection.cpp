@@ -195,11 +195,11 @@ struct Fallible<Point, Result(WINAPI*)(Arguments...)> {
 #define ZELK_SLOT_OPERAND(slot) "_" #slot
 #endif
 #define ZELK_DIRECT_FAULT_POINT(name, wrapSymbol, realSymbol, failureValue, errorCode, ...)                \
-    extern "C" void zelk_real_##name() asm(realSymbol);                                                    \
+    extern "C" decltype(::name) zelk_real_##name asm(realSymbol);                                          \
     namespace zelk_faults {                                                                                \
     struct name##_point {                                                                                  \
         ZELK_FAULT_POINT_FACTS(name, failureValue, errorCode, __VA_ARGS__)                                  \
-        static decltype(&::name) real() noexcept { return reinterpret_cast<decltype(&::name)>(&zelk_real_##name); } \
+        static decltype(&::name) real() noexcept { return &zelk_real_##name; }                              \
     };                                                                                                     \
     }                                                                                                      \
     extern "C" decltype(&::name) zelk_slot_##name;                                                         \

@@ -193,15 +193,15 @@ void unmaskFloatingPointExceptions()
 // Recurses until the stack runs out; the volatile array keeps each frame from being optimised away.
 unsigned overflowStack(unsigned depth)
 {
-    volatile char frame[256] = {};
-    frame[depth % sizeof frame] = static_cast<char>(depth);
+    volatile unsigned char frame[256] = {};
+    frame[depth % sizeof frame] = static_cast<unsigned char>(depth);
     // No stack is deep enough to reach the end.
     return depth == UINT_MAX ? 0 : overflowStack(depth + 1) + frame[0];
 }
 
 unsigned overflowStackAfterTaking(std::size_t bytes)
 {
-    volatile char* const taken = static_cast<volatile char*>(__builtin_alloca(bytes + 1));
+    volatile unsigned char* const taken = static_cast<volatile unsigned char*>(__builtin_alloca(bytes + 1));
     taken[bytes] = 0;
     return overflowStack(0) + taken[bytes];
 }

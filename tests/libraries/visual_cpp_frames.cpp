@@ -39,7 +39,7 @@ template <std::size_t Bytes> unsigned frameOf(unsigned depth);
 
 template <std::size_t Bytes> ZELK_OWN_FRAME unsigned probeThenTakeFrame(unsigned depth)
 {
-    const volatile char here = 0;
+    const volatile unsigned char here = 0;
     // The frame, and what the call and its saved registers take beside it.
     probeAsVisualCppDoes(reinterpret_cast<std::uintptr_t>(&here) - Bytes - 256);
     return frameOf<Bytes>(depth) + here;
@@ -49,8 +49,8 @@ template <std::size_t Bytes> ZELK_OWN_FRAME unsigned probeThenTakeFrame(unsigned
 // array's first byte and the next call below.
 template <std::size_t Bytes> ZELK_OWN_FRAME unsigned frameOf(unsigned depth)
 {
-    volatile char frame[Bytes];
-    frame[0] = static_cast<char>(depth);
+    volatile unsigned char frame[Bytes];
+    frame[0] = static_cast<unsigned char>(depth);
     // No stack is deep enough to reach the end.
     return depth == UINT_MAX ? 0 : probeThenTakeFrame<Bytes>(depth + 1) + frame[0];
 }

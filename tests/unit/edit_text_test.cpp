@@ -54,7 +54,7 @@ TEST_P(EditTextTest, TheEditHoldsTheWholeTextUndoablyOrWhatItHeldBefore)
     const ReplacementCase& replacement = GetParam();
     const HWND edit = makeEdit(replacement.before, replacement.limit);
     ASSERT_NE(edit, nullptr);
-    SendMessageW(edit, EM_SETSEL, replacement.selectionStart, replacement.selectionEnd);
+    SendMessageW(edit, EM_SETSEL, replacement.selectionStart, static_cast<LPARAM>(replacement.selectionEnd));
 
     EXPECT_EQ(win32::replaceSelection(edit, replacement.text), replacement.outcome);
 

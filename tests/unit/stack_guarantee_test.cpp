@@ -88,8 +88,8 @@ LONG CALLBACK recordOverflow(EXCEPTION_POINTERS* exception)
 
 unsigned recurse(unsigned depth)
 {
-    volatile char frame[256] = {};
-    frame[depth % sizeof frame] = static_cast<char>(depth);
+    volatile unsigned char frame[256] = {};
+    frame[depth % sizeof frame] = static_cast<unsigned char>(depth);
     return depth == UINT_MAX ? 0 : recurse(depth + 1) + frame[0];
 }
 
