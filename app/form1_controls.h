@@ -49,10 +49,10 @@ constexpr ControlClass controlClass(ControlKind kind) noexcept
 }
 
 struct ControlDefinition {
-    ControlId id;
-    ControlKind kind;
-    const wchar_t* initialText;
-    TwipsRect bounds;
+    ControlId id{};
+    ControlKind kind{};
+    const wchar_t* initialText = nullptr;
+    TwipsRect bounds{};
     // The label whose text a screen reader says as the control's name, if one names it.
     std::optional<ControlId> namedBy = std::nullopt;
 };

@@ -16,6 +16,8 @@ protected:
     PasteReceiver() = default;
     PasteReceiver(const PasteReceiver&) = default;
     PasteReceiver& operator=(const PasteReceiver&) = default;
+    PasteReceiver(PasteReceiver&&) = default;
+    PasteReceiver& operator=(PasteReceiver&&) = default;
     ~PasteReceiver() = default;
 };
 

@@ -24,6 +24,8 @@ protected:
     DroppedLogReceiver() = default;
     DroppedLogReceiver(const DroppedLogReceiver&) = default;
     DroppedLogReceiver& operator=(const DroppedLogReceiver&) = default;
+    DroppedLogReceiver(DroppedLogReceiver&&) = default;
+    DroppedLogReceiver& operator=(DroppedLogReceiver&&) = default;
     ~DroppedLogReceiver() = default;
 };
 

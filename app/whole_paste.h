@@ -47,7 +47,7 @@ struct PasteRefusal {
         // The clipboard holds copied files, but the system could not say which: `error` says why.
         FilesNotRead,
     };
-    Reason reason;
+    Reason reason{};
     std::size_t characters = 0;
     DWORD error = ERROR_SUCCESS;
 };

@@ -25,7 +25,7 @@ bool appendText(win32::FixedText& to, LANGID language, UINT id,
 
 // One paragraph of a text that needs no heap: a message and its inserts.
 struct Paragraph {
-    UINT id;
+    UINT id = 0;
     std::initializer_list<std::wstring_view> inserts = {};
 };
 

@@ -8,6 +8,8 @@ packages=(
   # The coverage report: gcovr reads what the cross gcov makes of the counters.
   gcovr
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
+  # The second compiler, its linker and tools, and the analyser: the Clang builds and lint.sh.
+  clang lld llvm clang-tidy
   wine wine32:i386 wine64 fonts-wine fonts-umeplus xvfb x11-apps x11-utils xdotool imagemagick locales
   # The real drags: a GTK 3 window, through Debian's own Python, is their source.
   python3-gi gir1.2-gtk-3.0

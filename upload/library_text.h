@@ -20,6 +20,8 @@ class LibraryText {
 public:
     // Throws SendFailure when the platform cannot convert the text.
     LibraryText(std::wstring_view text, Secrecy secrecy);
+    LibraryText(const LibraryText&) = delete;
+    LibraryText& operator=(const LibraryText&) = delete;
     LibraryText(LibraryText&&) = delete;
     LibraryText& operator=(LibraryText&&) = delete;
     ~LibraryText() = default;

@@ -16,7 +16,7 @@ inline constexpr std::size_t kReplyLength = 1000;
 class ReplyBuffer {
 public:
     // At least 64 KB: a server's error page copied whole fits in it.
-    static constexpr std::size_t kSlackLength = 64 * 1024;
+    static constexpr std::size_t kSlackLength = std::size_t{64} * 1024;
 
     // Throws SendFailure when the system has no memory for it.
     ReplyBuffer();

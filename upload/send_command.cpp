@@ -55,7 +55,8 @@ std::wstring hexCode(const std::wstring& character)
                                      (static_cast<unsigned>(character[1]) - 0xDC00)
                                : static_cast<unsigned>(character[0]);
     wchar_t code[16]{};
-    swprintf(code, std::size(code), L"U+%04X", codePoint);
+    // "U+" and at most six digits always fit.
+    static_cast<void>(swprintf(code, std::size(code), L"U+%04X", codePoint));
     return code;
 }
 

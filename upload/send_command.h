@@ -28,6 +28,8 @@ protected:
     UploadForm() = default;
     UploadForm(const UploadForm&) = default;
     UploadForm& operator=(const UploadForm&) = default;
+    UploadForm(UploadForm&&) = default;
+    UploadForm& operator=(UploadForm&&) = default;
     ~UploadForm() = default;
 };
 

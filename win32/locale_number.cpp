@@ -36,7 +36,7 @@ UINT grouping(const wchar_t* text) noexcept
 
 std::wstring localeNumber(std::uint64_t value)
 {
-    const std::wstring digits = std::to_wstring(value);
+    std::wstring digits = std::to_wstring(value);
     wchar_t decimal[8] = L".";
     wchar_t thousands[8] = L",";
     wchar_t groups[16] = L"3;0";

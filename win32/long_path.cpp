@@ -30,7 +30,7 @@ std::wstring extendedLengthPath(const std::wstring& path)
         std::wstring_view(path).starts_with(kDevicePrefix)) {
         return path;
     }
-    const std::wstring full = fullPath(path);
+    std::wstring full = fullPath(path);
     if (std::wstring_view(full).starts_with(kExtendedPrefix)) {
         return full;
     }

@@ -60,7 +60,7 @@ std::string fileBytes(const std::wstring& givenPath, std::uint64_t mostCharacter
     resizeFor(bytes, static_cast<std::size_t>(byteCount));
     std::size_t read = 0;
     while (read < bytes.size()) {
-        constexpr std::size_t kChunk = 64 * 1024 * 1024;
+        constexpr std::size_t kChunk = std::size_t{64} * 1024 * 1024;
         DWORD chunk = 0;
         const auto wanted = static_cast<DWORD>(bytes.size() - read < kChunk ? bytes.size() - read : kChunk);
         if (!ReadFile(file.get(), bytes.data() + read, wanted, &chunk, nullptr)) {

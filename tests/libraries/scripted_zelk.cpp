@@ -4,6 +4,7 @@
 #include "tests/support/file_drop.h"
 #include "tests/libraries/visual_cpp_frames.h"
 #include "tests/support/library_record.h"
+#include "tests/support/overflow_return.h"
 #include "upload/zelk_library.h"
 #include "win32/floating_point_control.h"
 
@@ -216,15 +217,13 @@ void overflowStackAndCatchIt()
     }
 }
 #else
-// GCC has no __except: the first handler to see the overflow jumps back to before it, as an
-// except block is reached, and leaves the stack as that leaves it.
-void* overflowCaughtAt[5];
+zelk_test::BeforeOverflow beforeOverflow;
 DWORD catchingThread = 0;
 
 LONG CALLBACK catchOwnOverflow(EXCEPTION_POINTERS* exception)
 {
     if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW && GetCurrentThreadId() == catchingThread) {
-        __builtin_longjmp(overflowCaughtAt, 1);
+        return zelk_test::goBackBeforeOverflow(beforeOverflow, exception);
     }
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -233,7 +232,8 @@ void overflowStackAndCatchIt()
 {
     catchingThread = GetCurrentThreadId();
     void* const handler = AddVectoredExceptionHandler(1, catchOwnOverflow);
-    if (__builtin_setjmp(overflowCaughtAt) == 0) {
+    ZELK_BEFORE_OVERFLOW(beforeOverflow)
+    {
         overflowStack(0);
     }
     RemoveVectoredExceptionHandler(handler);

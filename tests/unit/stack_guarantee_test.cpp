@@ -7,6 +7,7 @@
 // does not run.
 
 #include "tests/libraries/visual_cpp_frames.h"
+#include "tests/support/overflow_return.h"
 #include "win32/stack_guarantee.h"
 #include "win32/thread_block.h"
 
@@ -55,8 +56,7 @@ struct Overflow {
 
 Overflow overflow;
 #if !defined(_MSC_VER)
-// GCC has no __except: the handler jumps back to before the overflow, as an except block is reached.
-void* caughtAt[5];
+zelk_test::BeforeOverflow beforeOverflow;
 #endif
 
 std::ptrdiff_t stackBytesBelow(const volatile char* here)
@@ -80,7 +80,7 @@ LONG CALLBACK recordOverflow(EXCEPTION_POINTERS* exception)
 #if defined(_MSC_VER)
         return EXCEPTION_CONTINUE_SEARCH;
 #else
-        __builtin_longjmp(caughtAt, 1);
+        return zelk_test::goBackBeforeOverflow(beforeOverflow, exception);
 #endif
     }
     ExitThread(0);
@@ -107,7 +107,8 @@ void overflowAndCatchIt(std::size_t frameBytes)
     } __except (EXCEPTION_EXECUTE_HANDLER) {
     }
 #else
-    if (__builtin_setjmp(caughtAt) == 0) {
+    ZELK_BEFORE_OVERFLOW(beforeOverflow)
+    {
         overflowAsTold(frameBytes);
     }
 #endif

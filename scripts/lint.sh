@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the checks of .clang-tidy over the program's own code (app/, upload/,
+# crash/, messages/, win32/), as each Clang build compiles it, 32-bit and 64-bit: the headers of
+# each are read as well. Fails at any finding, naming it.
+# Usage: scripts/lint.sh [source file...]    the program's own sources unless named
+. "$(dirname "$0")/common.sh"
+bash scripts/setup.sh
+
+if [ $# -gt 0 ]; then
+  sources=("$@")
+else
+  mapfile -t sources < <(git ls-files 'app/*.cpp' 'upload/*.cpp' 'crash/*.cpp' 'messages/*.cpp' 'win32/*.cpp')
+fi
+for preset in win32-clang win64-clang; do
+  echo "lint: ${#sources[@]} sources as $preset compiles them"
+  # The compile commands are all that clang-tidy needs of a build: no build is made.
+  cmake --preset "$preset" >/dev/null
+  run-clang-tidy -quiet -p "build/$preset" "${sources[@]}" >"build/$preset/lint.log" 2>&1 || {
+    sed 's/\x1b\[[0-9;]*m//g' "build/$preset/lint.log" | grep -E -A3 '(warning|error): ' >&2
+    echo "lint: findings in $preset's code (all of it in build/$preset/lint.log)" >&2
+    exit 1
+  }
+done
+echo "lint: no findings"
