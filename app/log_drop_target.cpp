@@ -198,7 +198,7 @@ DropTargetRegistration::DropTargetRegistration(HWND window, DroppedLogReceiver& 
         FAILED(oleInitialize(nullptr))) {
         return;
     }
-    auto* target = new (std::nothrow) LogDropTarget(window, receiver, kMostLogCharacters);
+    auto* target = new (std::nothrow) LogDropTarget(window, receiver, kMostBoxCharacters);
     if (target == nullptr) {
         return;
     }

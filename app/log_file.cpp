@@ -46,7 +46,7 @@ std::optional<std::wstring> openLogFile(HWND logBox, const std::vector<std::wstr
     // a log of some megabytes. The pointer is back before a refusal shows.
     const win32::WaitCursor waitCursor;
     try {
-        const win32::Replacement replacement = replaceLogText(logBox, win32::readTextFile(paths[0], kMostLogCharacters));
+        const win32::Replacement replacement = replaceLogText(logBox, win32::readTextFile(paths[0], kMostBoxCharacters));
         if (replacement != win32::Replacement::Whole) {
             return notTakenWholeRefusal(RefusedBox::Log, replacement == win32::Replacement::PutBack);
         }

@@ -24,7 +24,7 @@ std::wstring tooLong(const std::wstring& refusal)
     return unchanged(refusal + L"\n\n" + advice);
 }
 
-std::wstring mostCharacters(std::size_t most = kMostLogCharacters)
+std::wstring mostCharacters(std::size_t most = kMostBoxCharacters)
 {
     return win32::localeNumber(most);
 }
@@ -88,7 +88,7 @@ std::wstring pasteRefusal(RefusedBox box, const PasteRefusal& refusal)
     case Reason::ClipboardBusy:
         return unchanged(messages::text(IDS_CLIPBOARD_BUSY), box);
     case Reason::TooLong:
-        return textTooLongRefusal(box, refusal.characters, kMostLogCharacters);
+        return textTooLongRefusal(box, refusal.characters, kMostBoxCharacters);
     case Reason::NotHandedOver:
         // A text that no box of this build could take is most likely a log; another box's paste
         // has no log's limit to speak of.

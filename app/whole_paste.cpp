@@ -95,7 +95,7 @@ Taken takeText(HWND box, PastedLines lines) noexcept
         text = text.substr(0, text.find_first_of(L"\r\n"));
     }
     const std::size_t length = lengthWithPaste(box, text.size());
-    if (length > kMostLogCharacters) {
+    if (length > kMostBoxCharacters) {
         return PasteRefusal{PasteRefusal::Reason::TooLong, length};
     }
     try {

@@ -17,7 +17,7 @@ namespace zelk_test {
 namespace {
 
 using app::ControlId;
-using app::kMostLogCharacters;
+using app::kMostBoxCharacters;
 
 const std::wstring kTypedLog = L"<CALL:4>Q1AB <EOR>";
 // Long enough for a press or a paste of a hundred million characters under Wine.
@@ -88,7 +88,7 @@ protected:
 
 TEST_P(LargeLogLimitTest, ALogOfTheMostCharactersIsSentByteForByte)
 {
-    const std::string log = logOf(kMostLogCharacters);
+    const std::string log = logOf(kMostBoxCharacters);
     bringIn(log);
     std::optional<MessageBoxView> shown;
     ASSERT_TRUE(waitUntil([&] { return boxLength(program_) == log.size() || (shown = program_.openMessageBox()); },
@@ -108,7 +108,7 @@ TEST_P(LargeLogLimitTest, ALogOfTheMostCharactersIsSentByteForByte)
 
 TEST_P(LargeLogLimitTest, ALogOfOneCharacterMoreIsRefusedAndTheBoxKeepsItsText)
 {
-    const std::string log = logOf(kMostLogCharacters + 1);
+    const std::string log = logOf(kMostBoxCharacters + 1);
     bringIn(log);
     std::optional<MessageBoxView> shown;
     // Over as soon as the box has taken the log whole, which it must not.
@@ -119,9 +119,9 @@ TEST_P(LargeLogLimitTest, ALogOfOneCharacterMoreIsRefusedAndTheBoxKeepsItsText)
                                                 << " characters";
     ASSERT_TRUE(shown) << "the program ended";
     EXPECT_TRUE(shown->showsIcon);
-    EXPECT_NE(shown->text.find(englishNumber(kMostLogCharacters + 1)), std::wstring::npos)
+    EXPECT_NE(shown->text.find(englishNumber(kMostBoxCharacters + 1)), std::wstring::npos)
         << "names the log's size: " << utf8FromWide(shown->text);
-    EXPECT_NE(shown->text.find(englishNumber(kMostLogCharacters) + L" characters"), std::wstring::npos)
+    EXPECT_NE(shown->text.find(englishNumber(kMostBoxCharacters) + L" characters"), std::wstring::npos)
         << "names the most that the box takes";
     EXPECT_NE(shown->text.find(L"in parts"), std::wstring::npos) << "says what to do instead";
 #if !defined(_WIN64)
@@ -152,15 +152,15 @@ TEST_P(LargeLogOtherBoxesTest, ATextOfOneCharacterMoreThanTheMostIsRefusedAndThe
     const UploadProgram program;
     const std::wstring typed = L"Q1AB";
     program.setText(GetParam(), typed);
-    program.postPaste(GetParam(), std::wstring(kMostLogCharacters + 1, L'A'));
+    program.postPaste(GetParam(), std::wstring(kMostBoxCharacters + 1, L'A'));
     std::optional<MessageBoxView> shown;
     ASSERT_TRUE(waitUntil([&] { return (shown = program.openMessageBox()).has_value() || !program.isRunning(); },
                           kLongWait));
     ASSERT_TRUE(shown) << "the program ended";
     EXPECT_TRUE(shown->showsIcon);
-    EXPECT_NE(shown->text.find(englishNumber(kMostLogCharacters + 1)), std::wstring::npos)
+    EXPECT_NE(shown->text.find(englishNumber(kMostBoxCharacters + 1)), std::wstring::npos)
         << "names the text's size: " << utf8FromWide(shown->text);
-    EXPECT_NE(shown->text.find(englishNumber(kMostLogCharacters) + L" characters"), std::wstring::npos)
+    EXPECT_NE(shown->text.find(englishNumber(kMostBoxCharacters) + L" characters"), std::wstring::npos)
         << "names the most that a box takes";
     EXPECT_NE(shown->text.find(L"The box is unchanged."), std::wstring::npos) << utf8FromWide(shown->text);
     program.dismiss(*shown);

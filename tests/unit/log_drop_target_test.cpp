@@ -324,7 +324,7 @@ TEST(LogDropTargetLimitTest, TheRegisteredTargetTakesATextOfTheBuildsMostCharact
     const HWND window =
         CreateWindowW(L"STATIC", L"Form1", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
-    for (const std::size_t length : {app::kMostLogCharacters, app::kMostLogCharacters + 1}) {
+    for (const std::size_t length : {app::kMostBoxCharacters, app::kMostBoxCharacters + 1}) {
         SCOPED_TRACE(length);
         Receiver receiver;
         const app::DropTargetRegistration registration(window, receiver);
@@ -337,14 +337,14 @@ TEST(LogDropTargetLimitTest, TheRegisteredTargetTakesATextOfTheBuildsMostCharact
         EXPECT_EQ(target->DragEnter(&data, MK_LBUTTON, {10, 10}, &effect), S_OK);
         effect = DROPEFFECT_COPY;
         EXPECT_EQ(target->Drop(&data, 0, {12, 12}, &effect), S_OK);
-        const bool taken = length <= app::kMostLogCharacters;
+        const bool taken = length <= app::kMostBoxCharacters;
         EXPECT_EQ(effect, static_cast<DWORD>(taken ? DROPEFFECT_COPY : DROPEFFECT_NONE));
         ASSERT_EQ(receiver.texts.size(), taken ? 1U : 0U);
         if (taken) {
             EXPECT_EQ(receiver.texts[0].size(), length);
         } else {
             ASSERT_EQ(receiver.refusals.size(), 1U) << "the user is told why";
-            EXPECT_NE(receiver.refusals[0].find(win32::localeNumber(app::kMostLogCharacters)), std::wstring::npos)
+            EXPECT_NE(receiver.refusals[0].find(win32::localeNumber(app::kMostBoxCharacters)), std::wstring::npos)
                 << testing::PrintToString(receiver.refusals[0]);
         }
     }
