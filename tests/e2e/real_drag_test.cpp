@@ -33,6 +33,10 @@ class RealDragTest : public ::testing::TestWithParam<DragMode> {
 protected:
     void SetUp() override
     {
+        if (!runsUnderWine()) {
+            GTEST_SKIP() << "the drag's source is a GTK window on the X display that Wine draws on; on Windows, "
+                            "LogDropTest drags from inside";
+        }
         ProgramSetup setup;
         setup.desktop = GetParam().desktop;
         program_.emplace(setup);
