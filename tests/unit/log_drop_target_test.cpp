@@ -304,8 +304,32 @@ INSTANTIATE_TEST_SUITE_P(
                         },
                         S_OK, tooLongLength},
         RefusedDropCase{"TextNotHandedOver", offerText, E_OUTOFMEMORY, [] { return std::wstring(L"0x8007000E"); }},
+        // A block that the system has discarded: it cannot be read.
+        RefusedDropCase{"TextInADiscardedBlock",
+                        [](OfferedData& data) { data.offer(CF_UNICODETEXT, [] { return GlobalAlloc(GMEM_MOVEABLE, 0); }); },
+                        S_OK, [] { return messages::text(IDS_DROPPED_TEXT_NOT_READ); }},
+        // A list of files that names none, which the system cannot read as a drop.
+        RefusedDropCase{"FilesThatNameNone",
+                        [](OfferedData& data) { data.offer(CF_HDROP, [] { return zelk_test::fileDropOf({}); }); }, S_OK,
+                        [] { return messages::text(IDS_DROPPED_FILES_NOT_READ); }},
         RefusedDropCase{"FilesNotHandedOver", offerFiles, STG_E_MEDIUMFULL, [] { return std::wstring(L"0x80030070"); }}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// As COM's rules ask, which OLE relies on: the target is an IDropTarget and an IUnknown, the same
+// object, kept alive by what it hands out; it is nothing else.
+TEST_F(LogDropTargetTest, AnswersForItsOwnInterfacesOnlyAndKeepsItselfAliveForThem)
+{
+    for (const IID& id : {IID_IUnknown, IID_IDropTarget}) {
+        void* object = nullptr;
+        ASSERT_EQ(target_->QueryInterface(id, &object), S_OK);
+        EXPECT_EQ(object, static_cast<IDropTarget*>(target_));
+        EXPECT_EQ(static_cast<IUnknown*>(object)->Release(), 1U) << "the reference that it handed out, given back";
+    }
+    void* object = target_;
+    EXPECT_EQ(target_->QueryInterface(IID_IDataObject, &object), E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(target_->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+}
 
 TEST_F(LogDropTargetTest, ATextOfTheMostCharactersIsTaken)
 {
