@@ -1,14 +1,18 @@
 #pragma once
 
-// Going back to before a stack overflow from the first handler to see it, as an except block is
-// reached, for MinGW's compilers, which have no __except that builds for both targets; the stack
-// is left as the overflow left it. The 64-bit build takes the thread's registers as they were
-// there: Clang's 64-bit code came back from a __builtin_longjmp out of the handler, which GCC's
-// code comes back from, with a state that it had not kept, and ended in an access violation. The
-// 32-bit build jumps: continuing at a context captured on a 32-bit thread never came back there
-// under Wine.
-//     ZELK_BEFORE_OVERFLOW(point) { overflow(); }      where the overflow is caught
-//     zelk_test::goBackBeforeOverflow(point, exception) in the handler, which then returns its result
+// A stack overflow caught by the first handler to see it, for MinGW's compilers, which have no
+// __except for both targets: the handler takes the thread back to where it was about to
+// overflow, as an except block is reached, and leaves the stack as the overflow left it.
+//
+//     zelk_test::BeforeOverflow point;
+//     ZELK_BEFORE_OVERFLOW(point) { overflow(); }   // and on from here, once back
+//     // in the vectored handler:
+//     return zelk_test::goBackBeforeOverflow(point, exception);
+//
+// The 64-bit build puts back every register of the thread as it was there. It jumped with
+// __builtin_longjmp, as the 32-bit build still does: GCC's 64-bit code came back whole from that,
+// Clang's did not and ended in an access violation. Continuing at a captured context did not
+// come back on a 32-bit thread under Wine.
 
 #if !defined(_MSC_VER)
 
