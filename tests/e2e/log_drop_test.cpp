@@ -271,6 +271,14 @@ TEST_F(LogDropTest, PastingACopiedFileOpensItAsADropDoes)
     expectOpened(kLog);
 }
 
+// A program that copies a list of files that names none: the system cannot say which files they
+// are, and the paste says so, with the system's words, and keeps the box as it was.
+TEST_F(LogDropTest, PastingACopiedListThatNamesNoFileIsRefusedWithTheSystemsWords)
+{
+    program.pasteFiles(ControlId::txtADIF, {});
+    expectRefused(L"The dropped files could not be read.\n\n");
+}
+
 TEST(LargeLogDropTest, TenMegabytesOfManyLinesReachTheLibraryByteForByte)
 {
     const UploadProgram program;
