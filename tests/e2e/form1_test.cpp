@@ -142,6 +142,39 @@ TEST_F(Form1Test, EnterAndEscInABoxNeitherSendNorClose)
     EXPECT_FALSE(program.openMessageBox().has_value());
 }
 
+// The call sign and password boxes take what is typed, and give back what they held by their own
+// undo, Ctrl+Z or Undo in their menu, as edits do: the paste that the program takes over in them
+// leaves the rest of the edit's work to the edit.
+TEST_F(Form1Test, TheCallSignAndPasswordBoxesTakeTypingAndUndoIt)
+{
+    ASSERT_TRUE(SetForegroundWindow(program.form()));
+    const struct {
+        ControlId box;
+        void (*undo)(const UploadProgram&, ControlId);
+    } boxes[] = {
+        {ControlId::txtCallsign, [](const UploadProgram&, ControlId) { pressControlKey('Z'); }},
+        // What Undo in the box's menu sends.
+        {ControlId::txtPassword,
+         [](const UploadProgram& form, ControlId box) { SendMessageW(form.control(box), WM_UNDO, 0, 0); }},
+    };
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(static_cast<int>(box.box));
+        const std::wstring before = program.text(box.box);
+        // Tab selects the whole of the box that it reaches; what is typed replaces it.
+        const auto focused = [&] { return program.focusedWindow() == program.control(box.box); };
+        for (int tabs = 0; tabs < 4 && !focused(); ++tabs) {
+            pressKey(VK_TAB);
+            waitUntil(focused, std::chrono::milliseconds(500));
+        }
+        ASSERT_TRUE(focused());
+        pressKey('5');
+        pressKey('7');
+        EXPECT_TRUE(waitUntil([&] { return program.text(box.box) == L"57"; })) << utf8FromWide(program.text(box.box));
+        box.undo(program, box.box);
+        EXPECT_TRUE(waitUntil([&] { return program.text(box.box) == before; })) << utf8FromWide(program.text(box.box));
+    }
+}
+
 TEST_F(Form1Test, ResizingAndMaximisingLeaveEveryControlInPlace)
 {
     const auto controlRects = [&] {
