@@ -1,5 +1,5 @@
-// What the user reads where a paste is refused, for each reason and each kind of box: the
-// refusal's own words, and a box other than the log box never told of as the log box.
+// What the user reads where a paste or a dropped file is refused, for each reason and each kind of
+// box: the refusal's own words, and a box other than the log box never told of as the log box.
 
 #include "app/log_refusal.h"
 
@@ -10,6 +10,7 @@
 namespace {
 
 using app::PasteRefusal;
+using FileReason = win32::TextFileError::Reason;
 using app::RefusedBox;
 using Reason = PasteRefusal::Reason;
 
@@ -84,6 +85,61 @@ TEST(PasteRefusalWithoutHeapTest, SaysThatThereWasNoMemoryInEachBoxsWords)
     const std::wstring files =
         app::pasteRefusalWithoutHeap(RefusedBox::Log, PasteRefusal{Reason::FilesNotRead, 0, ERROR_NOT_ENOUGH_MEMORY});
     EXPECT_NE(files.find(L"dropped files"), std::wstring::npos) << testing::PrintToString(files);
+}
+
+struct FileRefusalCase {
+    const char* name;
+    win32::TextFileError error;
+    // A part of the text that says why, as the English table words it.
+    const wchar_t* says;
+};
+
+void PrintTo(const FileRefusalCase& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
+
+class FileRefusalTest : public ::testing::TestWithParam<FileRefusalCase> {};
+
+TEST_P(FileRefusalTest, NamesTheFileSaysWhyAndThatTheLogBoxIsAsItWas)
+{
+    const FileRefusalCase& refusal = GetParam();
+    const std::wstring path = L"C:\\Logs\\station log.adi";
+    const std::wstring text = app::fileRefusal(refusal.error, path);
+    EXPECT_NE(text.find(refusal.says), std::wstring::npos) << testing::PrintToString(text);
+    if (refusal.error.reason() != FileReason::NoMemory) {
+        EXPECT_NE(text.find(path), std::wstring::npos) << testing::PrintToString(text);
+    }
+    EXPECT_TRUE(endsWith(text, kLogUnchanged)) << testing::PrintToString(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, FileRefusalTest,
+    ::testing::Values(
+        FileRefusalCase{"Folder", win32::TextFileError(FileReason::Folder), L"is a folder."},
+        FileRefusalCase{"Unreadable", win32::TextFileError(FileReason::Unreadable, ERROR_ACCESS_DENIED),
+                        L"could not be read."},
+        FileRefusalCase{"NotText", win32::TextFileError(FileReason::NotText), L"is not a text file"},
+        FileRefusalCase{"Empty", win32::TextFileError(FileReason::Empty), L"holds no text"},
+        FileRefusalCase{"NoMemory", win32::TextFileError(FileReason::NoMemory, ERROR_NOT_ENOUGH_MEMORY),
+                        L"not enough memory to open the log"},
+        FileRefusalCase{"TooManyCharacters",
+                        win32::TextFileError::overLimit(FileReason::TooManyCharacters, 400000000),
+                        L"holds a log of"},
+        FileRefusalCase{"TooManyBytes", win32::TextFileError::overLimit(FileReason::TooManyBytes, 4000000000),
+                        L"bytes long"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(FilesNotReadRefusalTest, SaysWhetherMemoryOrTheSystemKeptTheNamesBack)
+{
+    const std::wstring noMemory = app::filesNotReadRefusal(ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_NE(noMemory.find(L"not enough memory to take the dropped files"), std::wstring::npos)
+        << testing::PrintToString(noMemory);
+    const std::wstring denied = app::filesNotReadRefusal(ERROR_ACCESS_DENIED);
+    EXPECT_NE(denied.find(L"The dropped files could not be read."), std::wstring::npos)
+        << testing::PrintToString(denied);
+    EXPECT_GT(denied.size(), std::wstring(L"The dropped files could not be read.").size() + 2)
+        << "the system's reason is missing: " << testing::PrintToString(denied);
 }
 
 } // namespace
