@@ -4,18 +4,22 @@
 # program's own code for each folder. gcovr's summary lands in build/coverage/win32.json and
 # build/coverage/win64.json, and a report of every line beside each, win32.html and win64.html.
 # Usage: scripts/coverage.sh [--only win32|win64] [--at-least LINES BRANCHES] [--with-torture MODE]
+#                            [--leave-out ENTRIES]
 #   --at-least fails where a build covers fewer percent of its lines or branches.
+#   --leave-out leaves out the ctest entries whose names match the pattern ENTRIES (ctest -E).
 . "$(dirname "$0")/common.sh"
 
 builds=(win32 win64)
 at_least=()
 torture=""
+left_out=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --only) builds=("$2"); shift 2 ;;
     --at-least) at_least=(--at-least "$2" "$3"); shift 3 ;;
     --with-torture) torture=$2; shift 2 ;;
-    *) echo "usage: scripts/coverage.sh [--only win32|win64] [--at-least LINES BRANCHES] [--with-torture MODE]" >&2; exit 2 ;;
+    --leave-out) left_out=(-E "$2"); shift 2 ;;
+    *) echo "usage: scripts/coverage.sh [--only win32|win64] [--at-least LINES BRANCHES] [--with-torture MODE] [--leave-out ENTRIES]" >&2; exit 2 ;;
   esac
 done
 
@@ -31,7 +35,7 @@ zelk_wine_prefix
 runs=()
 for build in "${builds[@]}"; do
   find "build/$build-coverage" -name '*.gcda' -delete
-  runs+=("$build-coverage" "ctest --preset $build-coverage -j $(zelk_entry_jobs)")
+  runs+=("$build-coverage" "ctest --preset $build-coverage -j $(zelk_entry_jobs) ${left_out[*]@Q}")
   [ -z "$torture" ] || runs+=("$build-coverage-torture" "bash scripts/torture.sh $torture --build $build-coverage")
 done
 zelk_side_by_side build/test-logs/coverage "${runs[@]}"

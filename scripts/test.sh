@@ -3,9 +3,11 @@
 # gcov's counters), and runs every test: each preset's ctest entries under Debian 12's Wine 8 and
 # under Debian 13's Wine 10 (scripts/test-wine10.sh), the 32-bit build's coverage with a shallow
 # torture run of its fault build, which fails below the coverage that docs/failure-paths.md
-# states, a shallow torture run of the 64-bit build, the rebuild that checks reproducibility, and
-# the release test, and the test loop's own checks. All of it runs side by side, each ctest entry and torture path in a Wine of
-# its own; the Wine 10 root is made meanwhile.
+# states, a shallow torture run of the 64-bit build, both Clang builds' unit tests and the 32-bit
+# one's end-to-end suite under Wine 8, clang-tidy and the workflow linter (scripts/lint.sh), the
+# rebuild that checks reproducibility, the release test, and the test loop's own checks. All of
+# it runs side by side, each ctest entry and torture path in a Wine of its own; the Wine 10 root
+# is made meanwhile.
 # Usage: scripts/test.sh               everything, as CI runs it
 #        scripts/test.sh --wine8-only  the same without Wine 10 (which needs root or sudo)
 #        scripts/test.sh --quick       the 32-bit build's unit tests and one pass through each
@@ -56,9 +58,19 @@ else
 fi
 # The coverage that docs/failure-paths.md states for the 32-bit build, lines and branches.
 least_coverage="$(sed -n 's/^CI fails below \([0-9.]*\) % of the lines and \([0-9.]*\) % of the branches.*/\1 \2/p' docs/failure-paths.md)"
+# Coverage leaves out the entries that walk again what other entries walk: the long ones (many
+# presses, and logs of the most characters) and seven of the ten languages (English, Japanese and
+# Swedish, which has no table of its own, stay). docs/failure-paths.md gives what they add.
+coverage_left_out='long_use|most_characters|language_(de_DE|es_ES|fr_FR|it_IT|pl_PL|pt_BR|ru_RU)|e2e_tests_cp1251'
+# The Clang builds, as far as CI tests them, and the analyser, which reads their compile commands.
+clang="cmake --preset win32-clang >/dev/null && cmake --build --preset win32-clang --target unit_tests e2e_tests &&
+  cmake --preset win64-clang >/dev/null && cmake --build --preset win64-clang --target unit_tests &&
+  bash scripts/lint.sh &&
+  ctest --preset win32-clang -j $jobs -R '^(unit_tests_cp|e2e_tests_cp1252\$)' &&
+  ctest --preset win64-clang -j $jobs -R '^unit_tests_cp'"
 suites=(wine8-win32 "ctest --preset win32 -j $jobs" wine8-win64 "ctest --preset win64 -j $jobs"
-  coverage-win32 "bash scripts/coverage.sh --only win32 --with-torture --shallow --at-least $least_coverage"
-  torture-win64 "bash scripts/torture.sh --build win64")
+  coverage-win32 "bash scripts/coverage.sh --only win32 --with-torture --shallow --at-least $least_coverage --leave-out '$coverage_left_out'"
+  torture-win64 "bash scripts/torture.sh --build win64" clang "$clang")
 if [ $mode = full ]; then
   suites+=(wine10 "bash scripts/test-wine10.sh")
 fi

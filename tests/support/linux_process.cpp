@@ -1,6 +1,7 @@
 #include "tests/support/linux_process.h"
 
 #include <fstream>
+#include <ios>
 #include <iterator>
 
 namespace zelk_test {
@@ -13,7 +14,14 @@ std::filesystem::path linuxProcessFolder(std::string_view programName, std::stri
             continue;
         }
         std::ifstream file(entry.path() / L"cmdline", std::ios::binary);
-        const std::string commandLine{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        std::string commandLine;
+        try {
+            commandLine.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            // A process that ended between the listing and the read: the read fails (the stream
+            // buffer throws whatever the stream's exception mask), and it is not the one sought.
+            continue;
+        }
         const std::string_view program(commandLine.c_str());
         if (program.size() >= programName.size() &&
             program.substr(program.size() - programName.size()) == programName &&
