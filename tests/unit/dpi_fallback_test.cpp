@@ -9,6 +9,7 @@
 #include "tests/support/scoped_log_pixels.h"
 #include "tests/support/test_support.h"
 #include "win32/dpi.h"
+#include "win32/exported_function.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,54 @@ TEST(DpiFunctionsTest, WithoutThemTheOlderFunctionsGiveTheSameAtTheSystemsDpi)
     // A monitor of another dpi gets the font scaled from the system's.
     ASSERT_TRUE(oldest.messageFont(dpi * 2, oldFont));
     EXPECT_EQ(oldFont.lfHeight, newFont.lfHeight * 2);
+}
+
+// Windows 8.1 says the dpi of a window's monitor only; where a newer system cannot say a window's
+// dpi (0), the monitor's is asked for too, and the system's where neither can say.
+UINT WINAPI windowDpiUnknown(HWND)
+{
+    return 0;
+}
+
+HMONITOR askedMonitor = nullptr;
+int askedType = -1;
+HRESULT WINAPI monitorAt144(HMONITOR monitor, int type, UINT* dpiX, UINT* dpiY)
+{
+    askedMonitor = monitor;
+    askedType = type;
+    *dpiX = 144;
+    *dpiY = 144;
+    return S_OK;
+}
+
+HRESULT WINAPI monitorDpiUnknown(HMONITOR, int, UINT*, UINT*)
+{
+    return E_INVALIDARG;
+}
+
+TEST(DpiFunctionsTest, WithoutAWindowsDpiItsMonitorsIsTakenAndThenTheSystems)
+{
+    const win32::DpiFunctions newest = win32::DpiFunctions::ofThisSystem();
+    ASSERT_NE(newest.getDpiForWindow, nullptr);
+    const HWND window = GetDesktopWindow();
+    const UINT dpi = win32::Dpi(newest).ofWindow(window);
+
+    win32::DpiFunctions monitorOnly = newest;
+    monitorOnly.getDpiForWindow = nullptr;
+    monitorOnly.getDpiForMonitor =
+        win32::systemFunction<decltype(monitorOnly.getDpiForMonitor)>(L"shcore.dll", "GetDpiForMonitor");
+    ASSERT_NE(monitorOnly.getDpiForMonitor, nullptr);
+    EXPECT_EQ(win32::Dpi(monitorOnly).ofWindow(window), dpi);
+
+    win32::DpiFunctions windowUnknown = monitorOnly;
+    windowUnknown.getDpiForWindow = windowDpiUnknown;
+    windowUnknown.getDpiForMonitor = monitorAt144;
+    EXPECT_EQ(win32::Dpi(windowUnknown).ofWindow(window), 144U);
+    EXPECT_EQ(askedMonitor, MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST));
+    EXPECT_EQ(askedType, 0) << "not MDT_EFFECTIVE_DPI";
+
+    windowUnknown.getDpiForMonitor = monitorDpiUnknown;
+    EXPECT_EQ(win32::Dpi(windowUnknown).ofWindow(window), win32::Dpi(newest).system());
 }
 
 // Run by the test below, in a process of its own that started at the dpi that it names.

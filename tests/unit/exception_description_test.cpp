@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -78,6 +79,34 @@ TEST(FixedTextTest, CutsOffWhatDoesNotFit)
         text << chunk.c_str();
     }
     EXPECT_EQ(std::wstring(text.c_str()).size(), win32::FixedText::kCapacity - 1);
+}
+
+// The crash report's own words, where no message can be read, give the exception's code and
+// address so.
+struct HexCase {
+    std::uintmax_t value;
+    int minimumDigits;
+    const wchar_t* written;
+};
+
+TEST(FixedTextTest, WritesHexWithAtLeastTheDigitsAskedFor)
+{
+    const HexCase cases[] = {
+        {0xC0000005, 8, L"0xC0000005"},
+        {0x5, 8, L"0x00000005"},
+        {0x7FF6A1B20040, 8, L"0x7FF6A1B20040"},
+        {0, 1, L"0x0"},
+        {UINTMAX_MAX, 16, L"0xFFFFFFFFFFFFFFFF"},
+        // No more digits than the largest number has, however many are asked for.
+        {0x1F, 40, L"0x000000000000001F"},
+    };
+    for (const HexCase& hex : cases) {
+        win32::FixedText text;
+        text << L"at ";
+        text.appendHex(hex.value, hex.minimumDigits);
+        EXPECT_EQ(std::wstring(text.c_str()), std::wstring(L"at ") + hex.written)
+            << hex.value << " with " << hex.minimumDigits << " digits";
+    }
 }
 
 } // namespace
