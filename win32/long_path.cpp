@@ -31,7 +31,8 @@ std::wstring extendedLengthPath(const std::wstring& path)
         return path;
     }
     std::wstring full = fullPath(path);
-    if (std::wstring_view(full).starts_with(kExtendedPrefix)) {
+    // A prefix that the clean-up made of forward slashes ("//./COM1"): a device is no share.
+    if (std::wstring_view(full).starts_with(kExtendedPrefix) || std::wstring_view(full).starts_with(kDevicePrefix)) {
         return full;
     }
     if (std::wstring_view(full).starts_with(kUncPrefix)) {

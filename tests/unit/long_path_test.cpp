@@ -26,6 +26,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{L"C:/logs/./old/../log.adi", L"\\\\?\\C:\\logs\\log.adi"},
                       PathCase{L"\\\\server\\share\\log.adi", L"\\\\?\\UNC\\server\\share\\log.adi"},
                       PathCase{L"\\\\?\\C:\\logs\\log.adi", L"\\\\?\\C:\\logs\\log.adi"},
-                      PathCase{L"\\\\.\\COM1", L"\\\\.\\COM1"}, PathCase{L"", L""}));
+                      PathCase{L"\\\\.\\COM1", L"\\\\.\\COM1"}, PathCase{L"", L""},
+                      // With forward slashes the prefixes come out of the clean-up itself.
+                      PathCase{L"//?/C:/logs/log.adi", L"\\\\?\\C:\\logs\\log.adi"},
+                      PathCase{L"//./COM1", L"\\\\.\\COM1"}));
 
 } // namespace
