@@ -138,11 +138,13 @@ bool reportIsOnScreen() noexcept
     return found;
 }
 
-// Waits until the report has been dismissed, or until it has not reached the screen in time. A
-// wait that the system fails is made a pause instead: the report must not be cut short.
+// Waits until the report has been dismissed, or until it has not reached the screen in time, by
+// the clock: on a busy machine a round takes longer than its wait. A wait that the system fails
+// is made a pause instead: the report must not be cut short.
 void waitForReport(HANDLE thread) noexcept
 {
-    for (DWORD waited = 0; waited < kMostMillisecondsToShowTheReport; waited += 10) {
+    const ULONGLONG start = GetTickCount64();
+    while (GetTickCount64() - start < kMostMillisecondsToShowTheReport) {
         const DWORD waitResult = WaitForSingleObject(thread, 10);
         if (waitResult == WAIT_OBJECT_0) {
             return;

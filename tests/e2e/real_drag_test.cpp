@@ -130,6 +130,16 @@ TEST_P(RealDragTest, ADraggedTextReplacesTheLog)
     EXPECT_EQ(program().text(ControlId::txtADIF), kTypedLog) << "Ctrl+Z brings the typed log back";
 }
 
+TEST_P(RealDragTest, AnEmptyTextIsRefusedWithTheMessage)
+{
+    dragOntoTheLogBox({"--text", ""});
+    const MessageBoxView box = program().waitForMessageBox();
+    EXPECT_NE(box.text.find(L"The dropped text is empty."), std::wstring::npos) << testing::PrintToString(box.text);
+    program().dismiss(box);
+    EXPECT_EQ(program().text(ControlId::txtADIF), kTypedLog);
+    EXPECT_FALSE(program().openMessageBox().has_value()) << "refused once";
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, RealDragTest,
                          ::testing::Values(DragMode{"VirtualDesktop", L""}, DragMode{"PlainX11Windows", L"Plain"}),
                          [](const auto& test) { return std::string(test.param.name); });
