@@ -2,13 +2,16 @@
 // no memory beyond what the platform's own message box leaves. Wine answers the usual counters
 // (GetProcessHandleCount, GetGuiResources, GetProcessMemoryInfo) with zeros, so the figures come
 // from elsewhere: the program's windows from the window manager, its open handles from the
-// scripted library inside it, and its memory from the Linux process under it.
+// scripted library inside it, and its memory from the Linux process under it, or, on Windows,
+// from the system.
 
 #include "bench/bare_reply.h"
 #include "tests/e2e/upload_program.h"
 #include "tests/support/linux_process.h"
+#include "win32/unique_handle.h"
 
 #include <gtest/gtest.h>
+#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -42,13 +45,26 @@ std::size_t windowCount(DWORD processId)
 struct Figures {
     std::size_t windows;
     long residentKb;
+    // What a leak grows: Linux's anonymous memory of the process, Windows' private bytes.
     long anonymousKb;
 };
 
-Figures figures(const UploadProgram& program, const std::filesystem::path& process)
+// Under Wine, from the Linux process (linuxProcess); elsewhere from the system.
+Figures figures(const UploadProgram& program, const std::filesystem::path& linuxProcess)
 {
-    return {windowCount(program.processId()), linuxStatusKilobytes(process, "VmRSS"),
-            linuxStatusKilobytes(process, "RssAnon")};
+    const std::size_t windows = windowCount(program.processId());
+    if (!linuxProcess.empty()) {
+        return {windows, linuxStatusKilobytes(linuxProcess, "VmRSS"), linuxStatusKilobytes(linuxProcess, "RssAnon")};
+    }
+    const win32::UniqueKernelHandle process(
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ, FALSE, program.processId()));
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    if (!process || !GetProcessMemoryInfo(process.get(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                          sizeof counters)) {
+        throw std::runtime_error("the program's memory cannot be read: error " + std::to_string(GetLastError()));
+    }
+    return {windows, static_cast<long>(counters.WorkingSetSize / 1024), static_cast<long>(counters.PrivateUsage / 1024)};
 }
 
 // What kPresses presses, each read and dismissed, leave behind.
@@ -62,10 +78,12 @@ struct PressRun {
 
 PressRun pressRepeatedly(const UploadProgram& program)
 {
-    const std::filesystem::path process =
-        linuxProcessFolder("zelk-upload.exe", program.folder().filename().string());
-    if (process.empty()) {
-        throw std::runtime_error("the program's Linux process is not in Z:\\proc");
+    std::filesystem::path process;
+    if (runsUnderWine()) {
+        process = linuxProcessFolder("zelk-upload.exe", program.folder().filename().string());
+        if (process.empty()) {
+            throw std::runtime_error("the program's Linux process is not in Z:\\proc");
+        }
     }
     // The first press loads what every later one reuses: the library, the message box's class.
     PressRun run{program.pressAndReadReply(), figures(program, process), {}, 0};
