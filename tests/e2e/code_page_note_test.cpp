@@ -120,6 +120,22 @@ TEST_F(CodePageNoteTest, ALogTheCodePageCannotHoldShowsWhatBecameOfTheCharacters
                          std::to_wstring(count) + L", among them " + changed + L".");
 }
 
+// A radio (U+1F4FB), beyond the 16-bit characters: two UTF-16 units, one character, named by its
+// code point. No ANSI code page but UTF-8 holds it.
+TEST_F(CodePageNoteTest, ACharacterBeyondSixteenBitsIsNamedByItsCodePoint)
+{
+    const std::wstring radio = L"\U0001F4FB";
+    const std::wstring shown = send(L"<COMMENT:1>" + radio + L" <EOR>", L"Q9ZX", L"xxxxx");
+    if (codePageIsUtf8()) {
+        EXPECT_EQ(shown, L"Login refused");
+        return;
+    }
+    EXPECT_EQ(withCodePageChecked(shown), std::wstring(L"Login refused\n\nThe system's code page, <code page>") +
+                         L", has no exact form for some characters of the log, so the library got them changed. "
+                         L"Characters changed: 1, among them " + radio + L" (U+1F4FB) sent as " + sentAs(radio) +
+                         L".");
+}
+
 TEST_F(CodePageNoteTest, EachChangedTextHasItsNoteInTheOrderOfTheBoxes)
 {
     const std::wstring shown = send(L"<NAME:6>Micha\u0142 <EOR>", L"Q9\u0141X", kPasswordWithoutExactForm);

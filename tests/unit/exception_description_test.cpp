@@ -54,6 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
         DescribedException{"Read", EXCEPTION_ACCESS_VIOLATION, {0, 0xABCD},
                            L"Exception 0xC0000005: an access violation (reading " +
                                (kIs32BitBuild ? std::wstring(L"0x0000ABCD") : L"0x000000000000ABCD") + L")."},
+        DescribedException{"RunningCode", EXCEPTION_ACCESS_VIOLATION, {8, 0xABCD},
+                           L"Exception 0xC0000005: an access violation (running code at " +
+                               (kIs32BitBuild ? std::wstring(L"0x0000ABCD") : L"0x000000000000ABCD") + L")."},
+        // A kind of access that the system does not document: the address alone.
+        DescribedException{"AnotherAccess", EXCEPTION_ACCESS_VIOLATION, {2, 0xABCD},
+                           L"Exception 0xC0000005: an access violation (at " +
+                               (kIs32BitBuild ? std::wstring(L"0x0000ABCD") : L"0x000000000000ABCD") + L")."},
         DescribedException{"AccessWithoutDetails", EXCEPTION_ACCESS_VIOLATION, {},
                            L"Exception 0xC0000005: an access violation."},
         DescribedException{"StackOverflow", EXCEPTION_STACK_OVERFLOW, {},
