@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -183,6 +184,19 @@ TEST(WideFromLibraryTextTest, MatchesThePlatformForEveryByteValue)
         bytes.push_back(static_cast<char>(value));
     }
     EXPECT_EQ(upload::wideFromLibraryText(bytes.data(), bytes.size()), zelk_test::wideFromAnsi(bytes));
+}
+
+// The platform's conversions count in int: more is refused before a byte is read, never cut.
+TEST(WideFromLibraryTextTest, MoreBytesThanThePlatformCountsAreRefusedUnread)
+{
+    const char bytes[] = "reply";
+    try {
+        static_cast<void>(upload::wideFromLibraryText(bytes, static_cast<std::size_t>(INT_MAX) + 1));
+        FAIL() << "converted";
+    } catch (const upload::SendFailure& failure) {
+        EXPECT_EQ(failure.summary(), L"The text is too long to be handed to the upload library.");
+        EXPECT_EQ(failure.error(), static_cast<DWORD>(ERROR_ARITHMETIC_OVERFLOW));
+    }
 }
 
 TEST(WideFromLibraryTextTest, NothingGivesNothing)
