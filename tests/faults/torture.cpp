@@ -583,12 +583,13 @@ const char* knownFault(const Control& control, const Run& run, const RunResult& 
     }
     // A stack overflow comes with the room that the system kept on the thread's stack: where it
     // can keep none (VirtualQuery, VirtualProtect, SetThreadStackGuarantee failing for good),
-    // Wine's 64-bit exception dispatch cannot run in the page or less that is left, and the
-    // process hangs; the program asks for the room again before each call, which mends a failure
-    // that passes.
+    // Wine's 64-bit exception dispatch cannot run in the page or less that is left, nor the
+    // unoptimised frames of the 32-bit coverage build's report, and the process hangs; the
+    // program asks for the room again before each call, which mends a failure that passes.
     if (run.mode == FailureMode::fromThenOn &&
         failedFunctionIsOneOf(control, {"VirtualQuery", "VirtualProtect", "SetThreadStackGuarantee"}) &&
-        result.why.find("no outcome within") != std::string::npos) {
+        (result.why.find("no outcome within") != std::string::npos ||
+         result.why == "the run could not go on: the program does not end")) {
         return "the system keeps no room on the stack for the report of an overflow";
     }
     // A clipboard that the system never lets the program close stays the program's: no other
