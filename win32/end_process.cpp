@@ -12,10 +12,11 @@ void endProcessNow(UINT exitCode) noexcept
 #if defined(ZELK_COVERAGE)
     __gcov_dump();
 #endif
-    TerminateProcess(GetCurrentProcess(), exitCode);
+    // The process ends in this call: its counters are written above, and this line's never is.
+    TerminateProcess(GetCurrentProcess(), exitCode); // GCOVR_EXCL_LINE
     // TerminateProcess of the process itself does not return; should the system refuse it, the
     // process must still end here.
-    ExitProcess(exitCode);
+    ExitProcess(exitCode); // GCOVR_EXCL_LINE
 }
 
 } // namespace win32

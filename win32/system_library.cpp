@@ -32,10 +32,13 @@ HMODULE loadSystemLibrary(const wchar_t* fileName) noexcept
         return nullptr;
     }
     const std::size_t nameLength = std::wcslen(fileName);
+    // No system folder is that long; the check keeps the copy below within the buffer whatever
+    // the system answers. GCOVR_EXCL_START
     if (folderLength >= MAX_PATH || folderLength + 1 + nameLength >= std::size(path)) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return nullptr;
     }
+    // GCOVR_EXCL_STOP
     path[folderLength] = L'\\';
     std::wmemcpy(path + folderLength + 1, fileName, nameLength + 1);
     // With a full path, the altered search order looks for the library's own dependencies in its
