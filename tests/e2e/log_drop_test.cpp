@@ -224,6 +224,13 @@ TEST_F(LogDropTest, BrokenLogsOpenAsTheRulesSayOrAreRefused)
     }
 }
 
+TEST_F(LogDropTest, ALogThatTheBoxTakesOnlyInPartIsRefusedAndTheBoxKeepsItsText)
+{
+    SendMessageW(program.control(ControlId::txtADIF), EM_SETLIMITTEXT, kLog.size() - 5, 0);
+    program.dropFromInside({file(L"log.adi", utf8FromWide(kLog))});
+    expectRefused(kNotTakenWhole);
+}
+
 TEST_F(LogDropTest, RefusesAFolder)
 {
     const auto folder = program.folder() / L"logs";

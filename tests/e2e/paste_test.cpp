@@ -125,6 +125,22 @@ TEST_P(PasteTest, ATextThatItsOwnerNeverHandsOverIsNamedAsSuch)
     EXPECT_EQ(program_.text(GetParam().id), kTyped);
 }
 
+// The program finds that the box took less than the paste, puts its text of before back and
+// says so.
+TEST_P(PasteTest, APasteThatTheBoxTakesOnlyInPartIsToldOfAndTheBoxKeepsItsText)
+{
+    SendMessageW(program_.control(GetParam().id), EM_SETLIMITTEXT, kTyped.size() + 3, 0);
+    copyText(kCopied);
+    program_.postPasteOfTheClipboard(GetParam().id);
+    const MessageBoxView box = program_.waitForMessageBox();
+    EXPECT_NE(box.text.find(kNotTakenWhole), std::wstring::npos) << utf8FromWide(box.text);
+    if (GetParam().id != ControlId::txtADIF) {
+        EXPECT_EQ(box.text.find(L"log"), std::wstring::npos) << utf8FromWide(box.text);
+    }
+    program_.dismiss(box);
+    EXPECT_EQ(program_.text(GetParam().id), kTyped);
+}
+
 INSTANTIATE_TEST_SUITE_P(Boxes, PasteTest,
                          ::testing::Values(PastedBox{"Log", ControlId::txtADIF, kCopied},
                                            PastedBox{"Callsign", ControlId::txtCallsign, L"<CALL:5>Q7ARB <EOR>"},

@@ -130,6 +130,16 @@ TEST_P(RealDragTest, ADraggedTextReplacesTheLog)
     EXPECT_EQ(program().text(ControlId::txtADIF), kTypedLog) << "Ctrl+Z brings the typed log back";
 }
 
+TEST_P(RealDragTest, ATextThatTheLogBoxTakesOnlyInPartIsRefusedAndTheBoxKeepsItsText)
+{
+    SendMessageW(program().control(ControlId::txtADIF), EM_SETLIMITTEXT, kTypedLog.size() + 3, 0);
+    dragOntoTheLogBox({"--text", utf8FromWide(kLog)});
+    const MessageBoxView box = program().waitForMessageBox();
+    EXPECT_NE(box.text.find(kNotTakenWhole), std::wstring::npos) << testing::PrintToString(box.text);
+    program().dismiss(box);
+    EXPECT_EQ(program().text(ControlId::txtADIF), kTypedLog);
+}
+
 TEST_P(RealDragTest, AnEmptyTextIsRefusedWithTheMessage)
 {
     dragOntoTheLogBox({"--text", ""});

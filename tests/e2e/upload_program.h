@@ -67,6 +67,10 @@ struct ProgramSetup {
     bool requiresForm1 = true;
 };
 
+// What a box that took less than it was given, and has its text of before back, says of it: a
+// test makes the edit stop at a limit, as it stops where it finds no memory for the rest.
+inline const std::wstring kNotTakenWhole = L"The box could not take the whole text: there was not enough memory for it.";
+
 struct MessageBoxView {
     HWND window;
     HWND owner;
