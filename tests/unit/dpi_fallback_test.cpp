@@ -114,6 +114,47 @@ TEST(DpiFunctionsTest, WithoutAWindowsDpiItsMonitorsIsTakenAndThenTheSystems)
     EXPECT_EQ(win32::Dpi(windowUnknown).ofWindow(window), win32::Dpi(newest).system());
 }
 
+// A window that opens on a monitor of another dpi than the system's is sized and laid out for that
+// monitor's, as the system would size its frame there.
+UINT twiceTheSystemsDpi = 0;
+UINT WINAPI windowAtTwiceTheSystemsDpi(HWND)
+{
+    return twiceTheSystemsDpi;
+}
+
+TEST(Form1DpiTest, AWindowThatOpensAtAnotherDpiThanTheSystemsIsSizedForIt)
+{
+    win32::DpiFunctions functions = win32::DpiFunctions::ofThisSystem();
+    ASSERT_NE(functions.adjustWindowRectExForDpi, nullptr);
+    twiceTheSystemsDpi = 2 * win32::Dpi(functions).system();
+    const int dpi = static_cast<int>(twiceTheSystemsDpi);
+    functions.getDpiForWindow = windowAtTwiceTheSystemsDpi;
+    {
+        const app::Form1 form(GetModuleHandleW(nullptr), functions);
+        const HWND window = threadForm1();
+        ASSERT_NE(window, nullptr);
+        RECT frame{0, 0, zelk_test::pixels(zelk_test::kClientWidthTwips, dpi),
+                   zelk_test::pixels(zelk_test::kClientHeightTwips, dpi)};
+        ASSERT_TRUE(AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                                             static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), twiceTheSystemsDpi));
+        RECT actual{};
+        GetWindowRect(window, &actual);
+        EXPECT_EQ(actual.right - actual.left, frame.right - frame.left);
+        EXPECT_EQ(actual.bottom - actual.top, frame.bottom - frame.top);
+
+        const HWND logBox = GetDlgItem(window, static_cast<int>(app::ControlId::txtADIF));
+        RECT box{};
+        GetWindowRect(logBox, &box);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&box), 2);
+        const RECT wanted = zelk_test::expectedRect(zelk_test::kExpectedControls[0], dpi);
+        EXPECT_EQ(box.right - box.left, wanted.right - wanted.left);
+        EXPECT_EQ(box.bottom - box.top, wanted.bottom - wanted.top);
+    }
+    // Form1's destruction asked for the end of the message loop, which this test does not run.
+    MSG quit{};
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
 // Run by the test below, in a process of its own that started at the dpi that it names.
 TEST(DpiFallbackLayoutTest, DISABLED_Form1InThisProcess)
 {
