@@ -17,7 +17,7 @@ TEST_P(LargeLogTest, APastedMultiLineLogReachesTheLibraryWhole)
     ASSERT_EQ(static_cast<std::size_t>(
                   SendMessageW(program.control(app::ControlId::txtADIF), WM_GETTEXTLENGTH, 0, 0)),
               log.size());
-    program.pressAndReadReply();
+    program.pressAndReadReply(kLargeLogWait);
 
     const auto calls = program.libraryCalls();
     ASSERT_EQ(calls.size(), 1U);

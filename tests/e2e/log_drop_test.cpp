@@ -299,11 +299,11 @@ TEST(LargeLogDropTest, TenMegabytesOfManyLinesReachTheLibraryByteForByte)
     const auto boxLength = [&] {
         return static_cast<std::size_t>(SendMessageW(program.control(ControlId::txtADIF), WM_GETTEXTLENGTH, 0, 0));
     };
-    ASSERT_TRUE(waitUntil([&] { return boxLength() == log.size(); })) << boxLength() << " characters";
+    ASSERT_TRUE(waitUntil([&] { return boxLength() == log.size(); }, kLargeLogWait)) << boxLength() << " characters";
     EXPECT_EQ(firstVisibleCharacter(program), 0) << "the log shows from its start";
     EXPECT_EQ(cursorsOfTheDrop(program), (std::vector<std::string>{kWaitCursorShown, kOtherCursorShown}))
         << "the wait cursor while the log opens, and the pointer after";
-    program.pressAndReadReply();
+    program.pressAndReadReply(kLargeLogWait);
     const auto calls = program.libraryCalls();
     ASSERT_EQ(calls.size(), 2U);
     EXPECT_TRUE(calls[1].fields[kAdif] == ansiFromWide(log)) << "the log arrives whole";

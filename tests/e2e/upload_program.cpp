@@ -391,10 +391,10 @@ std::optional<MessageBoxView> UploadProgram::openMessageBox() const
     return std::nullopt;
 }
 
-MessageBoxView UploadProgram::waitForMessageBox() const
+MessageBoxView UploadProgram::waitForMessageBox(std::chrono::milliseconds wait) const
 {
     std::optional<MessageBoxView> box;
-    if (!waitUntil([&] { return (box = openMessageBox()).has_value() || !isRunning(); }) || !box) {
+    if (!waitUntil([&] { return (box = openMessageBox()).has_value() || !isRunning(); }, wait) || !box) {
         throw std::runtime_error(isRunning() ? "no message box opens" : "the program has ended");
     }
     return *box;
@@ -408,11 +408,11 @@ void UploadProgram::dismiss(const MessageBoxView& box, std::chrono::milliseconds
     }
 }
 
-MessageBoxView UploadProgram::pressAndReadReply() const
+MessageBoxView UploadProgram::pressAndReadReply(std::chrono::milliseconds wait) const
 {
     press();
-    MessageBoxView box = waitForMessageBox();
-    dismiss(box);
+    MessageBoxView box = waitForMessageBox(wait);
+    dismiss(box, wait);
     return box;
 }
 

@@ -67,6 +67,10 @@ struct ProgramSetup {
     bool requiresForm1 = true;
 };
 
+// Long enough for a log of ten million characters to open, or to be converted and handed over at
+// a press, in an unoptimised build (the coverage build) on a busy 2-core machine.
+inline constexpr auto kLargeLogWait = std::chrono::minutes(3);
+
 // What a box that took less than it was given, and has its text of before back, says of it: a
 // test makes the edit stop at a limit, as it stops where it finds no memory for the rest.
 inline const std::wstring kNotTakenWhole = L"The box could not take the whole text: there was not enough memory for it.";
@@ -134,8 +138,9 @@ public:
 
     // Clicks "Send to Zelk" and returns without waiting for what follows.
     void press() const;
-    // Waits for the program's message box to open.
-    [[nodiscard]] MessageBoxView waitForMessageBox() const;
+    // Waits for the program's message box to open (kLargeLogWait where a press has a log of
+    // millions of characters to convert and hand over).
+    [[nodiscard]] MessageBoxView waitForMessageBox(std::chrono::milliseconds wait = std::chrono::seconds(20)) const;
     // A message box of the program's that is open now, if any.
     [[nodiscard]] std::optional<MessageBoxView> openMessageBox() const;
     // How many message boxes the program shows.
@@ -144,7 +149,7 @@ public:
     // has a log of many millions of characters to draw again.
     void dismiss(const MessageBoxView& box, std::chrono::milliseconds wait = std::chrono::seconds(20)) const;
     // Presses "Send to Zelk", reads the message box that it opens, and dismisses it.
-    MessageBoxView pressAndReadReply() const;
+    MessageBoxView pressAndReadReply(std::chrono::milliseconds wait = std::chrono::seconds(20)) const;
 
     [[nodiscard]] std::vector<LibraryEvent> libraryEvents() const;
     [[nodiscard]] std::vector<LibraryEvent> libraryCalls() const;
