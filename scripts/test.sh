@@ -59,8 +59,9 @@ fi
 # The coverage that docs/failure-paths.md states for the 32-bit build, lines and branches.
 least_coverage="$(sed -n 's/^CI fails below \([0-9.]*\) % of the lines and \([0-9.]*\) % of the branches.*/\1 \2/p' docs/failure-paths.md)"
 # Coverage leaves out the entries that walk again what other entries walk: the long ones (many
-# presses, and logs of the most characters) and seven of the ten languages (English, Japanese and
-# Swedish, which has no table of its own, stay). docs/failure-paths.md gives what they add.
+# presses, and logs of the most characters), seven of the ten languages (English, Japanese and
+# Swedish, which has no table of its own, stay) and code page 1251, a single-byte page as 1252 is.
+# docs/failure-paths.md gives what they add.
 coverage_left_out='long_use|most_characters|language_(de_DE|es_ES|fr_FR|it_IT|pl_PL|pt_BR|ru_RU)|e2e_tests_cp1251'
 # The Clang builds, as far as CI tests them, and the analyser, which reads their compile commands.
 clang="cmake --preset win32-clang >/dev/null && cmake --build --preset win32-clang --target unit_tests e2e_tests &&
