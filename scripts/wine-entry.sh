@@ -213,21 +213,22 @@ done
 # program that never began cannot have failed on its own, so it is started once more; one that
 # began is never started again.
 program_began() { # the program's file name
-  local process first name=${1,,}
-  for process in /proc/[0-9]*; do
-    # Matched as they stand: a path or a name may hold what a pattern gives a meaning.
-    grep -qzxF "WINEPREFIX=$WINEPREFIX" "$process/environ" 2>/dev/null || continue
-    first=$(tr '\0' '\n' <"$process/cmdline" 2>/dev/null) || continue
-    first=${first%%$'\n'*}
+  local environment first name=${1,,}
+  # One grep reads every process's environment: one for each process cost a process start apiece,
+  # some hundreds a pass on a busy machine, each tenth of a second until the program began. Matched
+  # as they stand: a path or a name may hold what a pattern gives a meaning.
+  while IFS= read -r -d '' environment; do
+    first=""
+    IFS= read -r -d '' first 2>/dev/null <"${environment%/environ}/cmdline" || [ -n "$first" ] || continue
     # The program's path, in Wine's Windows form or as Linux names it, with or without its arguments.
     case "${first,,}" in
       "$name" | "$name "* | */"$name" | */"$name "* | *\\"$name" | *\\"$name "*) return 0 ;;
     esac
-  done
+  done < <(grep -lZzxF -- "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null)
   return 1
 }
-# The launcher's exit status goes through a file: the many short processes of program_began can
-# wrap the process ids round, and bash forgets a child's status once a new child has its id
+# The launcher's exit status goes through a file: the many short processes of the waits can wrap
+# the process ids round, and bash forgets a child's status once a new child has its id
 # ("wait: pid N is not a child of this shell", seen once in a torture run).
 for attempt in 1 2; do
   rm -f "$entry/exit-status"
