@@ -31,10 +31,23 @@ done
 zelk_build "${presets[@]}"
 zelk_wine_prefix
 
-# Counters of an earlier run would be added to this one's.
+# Counters of an earlier run would be added to this one's. The notes of objects that the build
+# no longer counts, left by a configuration that counted more, would stop gcovr.
 runs=()
 for build in "${builds[@]}"; do
   find "build/$build-coverage" -name '*.gcda' -delete
+  python3 - "build/$build-coverage" <<'PYTHON'
+import json, pathlib, shlex, sys
+build = pathlib.Path(sys.argv[1])
+written = set()
+for command in json.loads((build / "compile_commands.json").read_text()):
+    words = shlex.split(command["command"])
+    if "--coverage" in words:
+        written.add((pathlib.Path(command["directory"]) / words[words.index("-o") + 1]).with_suffix(".gcno").resolve())
+for notes in build.rglob("*.gcno"):
+    if notes.resolve() not in written:
+        notes.unlink()
+PYTHON
   runs+=("$build-coverage" "ctest --preset $build-coverage -j $(zelk_entry_jobs) ${left_out[*]@Q}")
   [ -z "$torture" ] || runs+=("$build-coverage-torture" "bash scripts/torture.sh $torture --build $build-coverage")
 done
