@@ -57,6 +57,7 @@ entry=$(
 )
 xvfb_pid=""
 watchdog_pid=""
+core_taken=""
 end_entry() {
   if [ -n "$watchdog_pid" ]; then
     pkill -P "$watchdog_pid" 2>/dev/null || true
@@ -67,6 +68,7 @@ end_entry() {
   # file that comes meanwhile is not the entry's failure.
   WINEPREFIX="$entry/prefix" timeout 20 wineserver -w 2>/dev/null || true
   [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$core_taken" ] || rm -f "$core_taken"
   local try
   for try in 1 2 3 4 5; do
     rm -rf "$entry" 2>/dev/null && return 0
@@ -118,6 +120,40 @@ take_memory() { # gigabytes
   done
 }
 [ -z "${ZELK_ENTRY_MEMORY_GB:-}" ] || take_memory "$ZELK_ENTRY_MEMORY_GB"
+
+# Everything of an entry's runs on one core: the program, the test, Wine's server and services, and
+# the display. Each call that a Wine process makes of its server is a wake-up of another process,
+# and on a virtual machine one on another core costs far more than the call itself: the long use's
+# presses, on this project's machine, took a third of the processor time on one core that they
+# took spread over the cores, and ended in a third of the time. The core is the one that the
+# fewest running entries hold, across every suite and Wine that runs, of those that the entry may
+# run on (a `taskset` of the whole run holds).
+cores_folder="$ZELK_ROOT/build/entry-cores"
+take_core() {
+  local allowed=() range core fewest="" fewest_count held holder guard
+  for range in $(sed -n 's/^Cpus_allowed_list:\s*//p' /proc/self/status | tr ',' ' '); do
+    allowed+=($(seq "${range%-*}" "${range#*-}"))
+  done
+  mkdir -p "$cores_folder"
+  exec {guard}>"$cores_folder/taking.lock"
+  flock "$guard"
+  for core in "${allowed[@]}"; do
+    held=0
+    for holder in "$cores_folder/$core".*; do
+      [ -e "$holder" ] || continue
+      if still_runs "$holder"; then held=$((held + 1)); else rm -f "$holder"; fi
+    done
+    if [ -z "$fewest" ] || [ "$held" -lt "$fewest_count" ]; then
+      fewest=$core
+      fewest_count=$held
+    fi
+  done
+  process_identity $$ >"$cores_folder/$fewest.$(basename "$entry")"
+  exec {guard}>&-
+  taskset -cp "$fewest" $$ >/dev/null
+  core_taken="$cores_folder/$fewest.$(basename "$entry")"
+}
+take_core
 
 # ctest ends an entry past its time-out with SIGKILL, which runs no trap: the entry ends itself
 # first, while its trap can still end Wine and remove its folder.
