@@ -8,6 +8,8 @@
 # ends.
 # Usage: scripts/test-wine10.sh [ctest arguments]...   (every entry of both presets if none)
 #        scripts/test-wine10.sh --root-only           (make the root, and run nothing)
+#        scripts/test-wine10.sh --run COMMAND         (a command of the checkout's, run in the root
+#                                                      with Wine 10's prefix; it builds nothing)
 . "$(dirname "$0")/common.sh"
 
 bash scripts/setup.sh
@@ -50,8 +52,9 @@ fi
 flock -u 8
 [ "${1:-}" != --root-only ] || exit 0
 
-# The same binaries as the Wine 8 suites run; built here if they are not yet.
-zelk_build win32 win64 >/dev/null
+# The same binaries as the Wine 8 suites run; built here if they are not yet. A command of its own
+# builds what it needs itself.
+[ "${1:-}" = --run ] || zelk_build win32 win64 >/dev/null
 
 # The package entries run cpack on the configuration that this machine's CMake wrote, which names
 # the files of that CMake's own version: its folder, at the same path.
@@ -77,13 +80,20 @@ in_root() {
     in_root "$root" "${CI:-}" "$user" "$home" "$ZELK_ROOT" "$cmake_files" "$@"
 }
 echo "wine10: $(in_root wine --version)"
+# A prefix of Wine 10's own, with the same settings as the project's Wine 8 prefix, made before
+# the entries copy it.
+in_wine10() { # command
+  in_root bash -c "cd '$ZELK_ROOT' && export WINEPREFIX='$ZELK_ROOT/build/wine10-prefix' && . scripts/common.sh &&
+    zelk_wine_prefix && $1"
+}
+if [ "${1:-}" = --run ]; then
+  in_wine10 "$2"
+  exit
+fi
 # The arguments quoted again for the shell in the root: a regular expression keeps its brackets.
 ctest_arguments=""
 [ $# -eq 0 ] || ctest_arguments=$(printf '%q ' "$@")
 jobs=$(zelk_entry_jobs)
-# A prefix of Wine 10's own, with the same settings as the project's Wine 8 prefix, made before
-# the entries copy it.
-in_root bash -c "cd '$ZELK_ROOT' && export WINEPREFIX='$ZELK_ROOT/build/wine10-prefix' && . scripts/common.sh &&
-  zelk_wine_prefix && zelk_side_by_side build/test-logs/wine10 \
-    wine10-win32 'ctest --preset win32 -j $jobs $ctest_arguments' \
-    wine10-win64 'ctest --preset win64 -j $jobs $ctest_arguments'"
+in_wine10 "zelk_side_by_side build/test-logs/wine10 \
+  wine10-win32 'ctest --preset win32 -j $jobs $ctest_arguments' \
+  wine10-win64 'ctest --preset win64 -j $jobs $ctest_arguments'"

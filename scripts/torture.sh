@@ -3,16 +3,29 @@
 # calls, then once for each call with that call failing once and once with its function failing
 # from then on (tests/faults/torture.cpp). Each path and build runs in a Wine of its own, side by
 # side; each prints a line with its calls, runs and outcomes, and one for each run that ended badly.
-# Usage: scripts/torture.sh [--full | --shallow [RUNS]] [--build PRESET]... [--path NAME]...
+# Usage: scripts/torture.sh [--full | --shallow [RUNS]] [--build PRESET]... [--path NAME]... [--wine 8|10|both]
 #   --shallow (the default) runs RUNS (12) runs of each path, the same ones all month (the
 #   sample is numbered by year and month), so that a failure can be run again; --full runs them all.
 #   --build names a preset whose fault build is tortured (win32 and win64 unless named);
-#   ZELK_TORTURE_SAMPLE names another sample.
+#   --wine runs it under Debian 12's Wine 8 (the default), Debian 13's Wine 10
+#   (scripts/test-wine10.sh), or both side by side; ZELK_TORTURE_SAMPLE names another sample.
 . "$(dirname "$0")/common.sh"
 
 mode=(--shallow "${ZELK_TORTURE_SAMPLE:-$(date -u +%Y%m)}" 12)
 presets=()
 chosen=()
+wine=8
+# What a run under another Wine is given again: all but the Wine.
+arguments=()
+for ((index = 1; index <= $#; index++)); do
+  if [ "${!index}" = --wine ]; then
+    index=$((index + 1))
+    wine="${!index:-}"
+  else
+    arguments+=("${!index}")
+  fi
+done
+set -- "${arguments[@]}"
 while [ $# -gt 0 ]; do
   case "$1" in
     --full) mode=(--full); shift ;;
@@ -22,9 +35,13 @@ while [ $# -gt 0 ]; do
       shift ;;
     --build) presets+=("$2"); shift 2 ;;
     --path) chosen+=("$2"); shift 2 ;;
-    *) echo "usage: scripts/torture.sh [--full | --shallow [RUNS]] [--build PRESET]... [--path NAME]..." >&2; exit 2 ;;
+    *) break ;;
   esac
 done
+if [ $# -gt 0 ] || [[ ! $wine =~ ^(8|10|both)$ ]]; then
+  echo "usage: scripts/torture.sh [--full | --shallow [RUNS]] [--build PRESET]... [--path NAME]... [--wine 8|10|both]" >&2
+  exit 2
+fi
 [ ${#presets[@]} -gt 0 ] || presets=(win32 win64)
 paths=(start-up press-twice library-missing library-start-fails paste-text paste-file drop-one-file
   drop-several-files library-crash stack-overflow)
@@ -38,12 +55,24 @@ if [ -z "${ZELK_TORTURE_NO_BUILD:-}" ]; then
     cmake --build --preset "$preset" --target torture
   done
 fi
+# Under Wine 10 the runs are this script again, in the root that holds it (which has no compilers),
+# with what was built here; under both, the two side by side.
+again="ZELK_TORTURE_NO_BUILD=1 ZELK_TORTURE_SAMPLE=${ZELK_TORTURE_SAMPLE:-} ZELK_TORTURE_SHARES=${ZELK_TORTURE_SHARES:-}"
+again+=" bash scripts/torture.sh"
+[ ${#arguments[@]} -eq 0 ] || again+=" $(printf '%q ' "${arguments[@]}")"
+case $wine in
+  10) [ -n "${ZELK_TORTURE_IN_ROOT:-}" ] || exec bash scripts/test-wine10.sh --run "ZELK_TORTURE_IN_ROOT=1 $again --wine 10" ;;
+  both)
+    zelk_side_by_side "$ZELK_ROOT/build/test-logs/torture" wine8 "$again --wine 8" \
+      wine10 "bash scripts/test-wine10.sh --run $(printf '%q' "ZELK_TORTURE_IN_ROOT=1 $again --wine 10")"
+    exit ;;
+esac
 zelk_wine_prefix
 
 # The messages that the driver reads are the English ones.
 export LANG=en_US.UTF-8 LC_ALL= LC_CTYPE=en_US.UTF-8 LC_MESSAGES=en_US.UTF-8
 presets_name="${presets[*]}"
-logs="$ZELK_ROOT/build/test-logs/torture/${presets_name// /-}"
+logs="$ZELK_ROOT/build/test-logs/torture/wine$wine-${presets_name// /-}"
 rm -rf "$logs"
 mkdir -p "$logs"
 # A full run gives each path's runs to several Wines side by side, each with a share of them.
@@ -102,5 +131,5 @@ for name, (calls, runs, total, ok, said, crash, bad, known) in sorted(paths.item
           f"program's message, {crash} in the crash report, {bad} badly, {known} known")
 PY
 fi
-echo "torture: ${mode[0]#--} run of ${#paths[@]} paths in ${#presets[@]} builds took $(( $(date +%s) - started )) seconds"
+echo "torture: ${mode[0]#--} run of ${#paths[@]} paths in ${#presets[@]} builds under $(wine --version 2>/dev/null) took $(( $(date +%s) - started )) seconds"
 exit $status
