@@ -125,17 +125,50 @@ Taken takeFiles() noexcept
     }
 }
 
+// What of a paste's formats the clipboard holds, text first: files count where the box takes all
+// lines.
+struct HeldFormats {
+    bool text = false;
+    bool files = false;
+    [[nodiscard]] bool any() const noexcept { return text || files; }
+};
+
+HeldFormats formatsSaidAvailable(PastedLines lines) noexcept
+{
+    HeldFormats held;
+    held.text = IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
+    held.files = !held.text && lines == PastedLines::All && IsClipboardFormatAvailable(CF_HDROP) != FALSE;
+    return held;
+}
+
+// IsClipboardFormatAvailable says no alike for a format that is not there and for one that it
+// could not tell, error code and all, and a text taken for none would go to the edit's own paste,
+// which takes its first line alone: its no is asked again of the open clipboard's own list, whose
+// failure is told apart from its end. Synthesised formats are listed too.
+HeldFormats formatsListed(PastedLines lines) noexcept
+{
+    HeldFormats held;
+    for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) {
+        held.text = held.text || format == CF_UNICODETEXT || format == CF_TEXT || format == CF_OEMTEXT;
+        held.files = held.files || (lines == PastedLines::All && format == CF_HDROP);
+    }
+    return held;
+}
+
 Taken take(HWND box, PastedLines lines) noexcept
 {
-    const bool text = IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
-    if (!text && (lines != PastedLines::All || !IsClipboardFormatAvailable(CF_HDROP))) {
-        return NothingToPaste{};
-    }
+    HeldFormats held = formatsSaidAvailable(lines);
     const OpenClipboardScope clipboard(box);
     if (!clipboard) {
-        return refusal(PasteRefusal::Reason::ClipboardBusy);
+        return held.any() ? refusal(PasteRefusal::Reason::ClipboardBusy) : Taken{NothingToPaste{}};
     }
-    return text ? takeText(box, lines) : takeFiles();
+    if (!held.any()) {
+        held = formatsListed(lines);
+        if (!held.any()) {
+            return NothingToPaste{};
+        }
+    }
+    return held.text ? takeText(box, lines) : takeFiles();
 }
 
 PasteOutcome putIntoTheBox(HWND box, const std::wstring& text) noexcept

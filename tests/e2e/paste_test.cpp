@@ -141,6 +141,23 @@ TEST_P(PasteTest, APasteThatTheBoxTakesOnlyInPartIsToldOfAndTheBoxKeepsItsText)
     EXPECT_EQ(program_.text(GetParam().id), kTyped);
 }
 
+// A clipboard of no text, as after a copy of a picture: the program asks the clipboard's own list
+// of formats before it lets the paste go by, and the box keeps its text, with no word.
+TEST_P(PasteTest, AClipboardOfNoTextPastesNothingAndSaysNothing)
+{
+    copyNoText();
+    const HWND box = program_.control(GetParam().id);
+    // The caret at the end, with nothing selected: a password box's own paste of no text empties
+    // its selection, as the system's password edit does.
+    SendMessageW(box, EM_SETSEL, kTyped.size(), kTyped.size());
+    // A message box would hold the paste until dismissed.
+    DWORD_PTR result = 0;
+    ASSERT_NE(SendMessageTimeoutW(box, WM_PASTE, 0, 0, SMTO_NORMAL, 20000, &result), 0)
+        << "the paste did not end: " << utf8FromWide(program_.openMessageBox() ? program_.openMessageBox()->text : L"");
+    EXPECT_FALSE(program_.openMessageBox().has_value());
+    EXPECT_EQ(program_.text(GetParam().id), kTyped);
+}
+
 INSTANTIATE_TEST_SUITE_P(Boxes, PasteTest,
                          ::testing::Values(PastedBox{"Log", ControlId::txtADIF, kCopied},
                                            PastedBox{"Callsign", ControlId::txtCallsign, L"<CALL:5>Q7ARB <EOR>"},

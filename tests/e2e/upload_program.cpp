@@ -102,6 +102,17 @@ void copyText(const std::wstring& text)
     putOnClipboard(CF_UNICODETEXT, globalText(text));
 }
 
+void copyNoText()
+{
+    const std::string picture = "not a text";
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, picture.size());
+    if (memory != nullptr) {
+        std::memcpy(GlobalLock(memory), picture.data(), picture.size());
+        GlobalUnlock(memory);
+    }
+    putOnClipboard(RegisterClipboardFormatW(L"Zelk test picture"), memory);
+}
+
 namespace {
 
 // The libraries that a program built to see another Windows needs beside it; none for the build's

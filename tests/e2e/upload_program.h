@@ -22,6 +22,8 @@ std::wstring windowText(HWND window);
 
 // Puts the text on the clipboard, as a copy in an editor does.
 void copyText(const std::wstring& text);
+// Puts a format of no text on the clipboard, as a copy of a picture does.
+void copyNoText();
 
 // The program that the tests drive: the build's own, or one that sees the system as another Windows
 // does, which ZELK_TESTED_PROGRAM names.

@@ -575,12 +575,6 @@ const char* knownFault(const Control& control, const Run& run, const RunResult& 
         failedFunctionIsOneOf(control, {"GetWindowLongW", "GetWindowLongPtrW"})) {
         return "the window procedure cannot find Form1";
     }
-    // IsClipboardFormatAvailable answers a clipboard that holds no text as one whose answer it
-    // could not give, error and all (Wine sets an error for either): the paste is left to the
-    // edit's own, which takes the first line of the text alone.
-    if (failedFunction(control) == "IsClipboardFormatAvailable") {
-        return "a clipboard whose formats the system cannot say is taken for one without text";
-    }
     // A stack overflow comes with the room that the system kept on the thread's stack: where it
     // can keep none (VirtualQuery, VirtualProtect, SetThreadStackGuarantee failing for good),
     // Wine's 64-bit exception dispatch cannot run in the page or less that is left, nor the
