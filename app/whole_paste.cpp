@@ -143,8 +143,8 @@ HeldFormats formatsSaidAvailable(PastedLines lines) noexcept
 
 // IsClipboardFormatAvailable says no alike for a format that is not there and for one that it
 // could not tell, error code and all, and a text taken for none would go to the edit's own paste,
-// which takes its first line alone: its no is asked again of the open clipboard's own list, whose
-// failure is told apart from its end. Synthesised formats are listed too.
+// which takes its first line alone: its no is asked again of the open clipboard's own list, which
+// holds the formats that the system makes from others too.
 HeldFormats formatsListed(PastedLines lines) noexcept
 {
     HeldFormats held;
