@@ -149,7 +149,8 @@ TEST_P(PasteTest, AClipboardOfNoTextPastesNothingAndSaysNothing)
     const HWND box = program_.control(GetParam().id);
     // The caret at the end, with nothing selected: a password box's own paste of no text empties
     // its selection, as the system's password edit does.
-    SendMessageW(box, EM_SETSEL, kTyped.size(), kTyped.size());
+    const auto end = static_cast<WPARAM>(kTyped.size());
+    SendMessageW(box, EM_SETSEL, end, static_cast<LPARAM>(end));
     // A message box would hold the paste until dismissed.
     DWORD_PTR result = 0;
     ASSERT_NE(SendMessageTimeoutW(box, WM_PASTE, 0, 0, SMTO_NORMAL, 20000, &result), 0)
