@@ -86,12 +86,16 @@ for preset in "${presets[@]}"; do
       share=()
       [ "$shares" -eq 1 ] || share=(--full "$index" "$shares")
       names+=("$preset-$path-$index")
-      commands+=("bash scripts/wine-entry.sh build/$preset/bin/torture.exe $path ${share[*]:-${mode[*]}}")
+      commands+=("ZELK_ENTRY_ANY_CORE=1 bash scripts/wine-entry.sh build/$preset/bin/torture.exe $path ${share[*]:-${mode[*]}}")
     done
   done
 done
 # As many Wines at once as a ctest suite runs entries (zelk_entry_jobs): the torture run goes side
-# by side with the suites in CI, and each Wine keeps about one core busy.
+# by side with the suites in CI, and each Wine keeps about one core busy. Not each on one core, as
+# ctest's entries are: a path's count is mostly the window procedure's lookups, one for each
+# message that the window gets while the driver polls the boxes, and with the driver on the
+# program's core the window got twelve times as many (a drop of several files: 3045 calls, 261
+# spread over the cores), and the path as many more runs.
 started=$(date +%s)
 status=0
 running=0

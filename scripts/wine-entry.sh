@@ -127,7 +127,8 @@ take_memory() { # gigabytes
 # presses, on this project's machine, took a third of the processor time on one core that they
 # took spread over the cores, and ended in a third of the time. The core is the one that the
 # fewest running entries hold, across every suite and Wine that runs, of those that the entry may
-# run on (a `taskset` of the whole run holds).
+# run on (a `taskset` of the whole run holds). ZELK_ENTRY_ANY_CORE set leaves the entry on every
+# core that it may use.
 cores_folder="$ZELK_ROOT/build/entry-cores"
 take_core() {
   local allowed=() range core fewest="" fewest_count held holder guard
@@ -153,7 +154,7 @@ take_core() {
   taskset -cp "$fewest" $$ >/dev/null
   core_taken="$cores_folder/$fewest.$(basename "$entry")"
 }
-take_core
+[ -n "${ZELK_ENTRY_ANY_CORE:-}" ] || take_core
 
 # ctest ends an entry past its time-out with SIGKILL, which runs no trap: the entry ends itself
 # first, while its trap can still end Wine and remove its folder.
