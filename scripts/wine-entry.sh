@@ -149,10 +149,10 @@ take_core() {
       fewest_count=$held
     fi
   done
-  process_identity $$ >"$cores_folder/$fewest.$(basename "$entry")"
+  core_taken="$cores_folder/$fewest.$(basename "$entry")"
+  process_identity $$ >"$core_taken"
   exec {guard}>&-
   taskset -cp "$fewest" $$ >/dev/null
-  core_taken="$cores_folder/$fewest.$(basename "$entry")"
 }
 [ -n "${ZELK_ENTRY_ANY_CORE:-}" ] || take_core
 
