@@ -74,8 +74,12 @@ else
   kill -KILL "$runner"
   wait "$runner" 2>/dev/null
   [ -d "$killed" ] && wine_runs_under "$killed/prefix" || fail "a killed entry left nothing to clean up: the check proves nothing"
+  # The core that it held, as a file named by its folder.
+  held_core=$(ls build/entry-cores/*."$(basename "$killed")" 2>/dev/null || true)
+  [ -n "$held_core" ] || fail "the killed entry held no core: the check proves nothing"
   WINEPREFIX="$template" bash scripts/wine-entry.sh cmd /c exit >/dev/null 2>&1 || fail "the entry after a killed one failed"
   [ ! -e "$killed" ] || fail "the entry after a killed one left its folder $killed"
+  [ -z "$held_core" ] || [ ! -e "$held_core" ] || fail "the entry after a killed one left its core held: $held_core"
   for _ in $(seq 50); do
     wine_runs_under "$killed/prefix" || break
     sleep 0.1
