@@ -71,12 +71,13 @@ killed=$(entries)
 if [ -z "$killed" ] || ! wine_runs_under "$killed/prefix"; then
   fail "the entry to be killed did not start"
 else
+  # The core that it holds, as a file named by its folder: read while it runs, since once it is
+  # killed any entry that starts beside this test (another suite's) may free the core first.
+  held_core=$(ls build/entry-cores/*."$(basename "$killed")" 2>/dev/null || true)
+  [ -n "$held_core" ] || fail "the entry to be killed held no core: the check proves nothing"
   kill -KILL "$runner"
   wait "$runner" 2>/dev/null
   [ -d "$killed" ] && wine_runs_under "$killed/prefix" || fail "a killed entry left nothing to clean up: the check proves nothing"
-  # The core that it held, as a file named by its folder.
-  held_core=$(ls build/entry-cores/*."$(basename "$killed")" 2>/dev/null || true)
-  [ -n "$held_core" ] || fail "the killed entry held no core: the check proves nothing"
   WINEPREFIX="$template" bash scripts/wine-entry.sh cmd /c exit >/dev/null 2>&1 || fail "the entry after a killed one failed"
   [ ! -e "$killed" ] || fail "the entry after a killed one left its folder $killed"
   [ -z "$held_core" ] || [ ! -e "$held_core" ] || fail "the entry after a killed one left its core held: $held_core"
