@@ -22,6 +22,9 @@ public:
     void offer(CLIPFORMAT format, std::function<HGLOBAL()> make) { blocks_[format] = std::move(make); }
     // Offers the format, and then answers GetData with the error, as a source that fails does.
     void failGetData(HRESULT error) { getDataError_ = error; }
+    // Answers GetData with a medium of another kind than the global memory asked for, as a source
+    // that gets COM's rules wrong does.
+    void handOverIn(DWORD medium) { medium_ = medium; }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
     {
@@ -46,8 +49,10 @@ public:
             return getDataError_;
         }
         *medium = {};
-        medium->tymed = TYMED_HGLOBAL;
-        medium->hGlobal = blocks_[format->cfFormat]();
+        medium->tymed = medium_;
+        if (medium_ == TYMED_HGLOBAL) {
+            medium->hGlobal = blocks_[format->cfFormat]();
+        }
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override
@@ -67,6 +72,7 @@ public:
 private:
     std::map<CLIPFORMAT, std::function<HGLOBAL()>> blocks_;
     HRESULT getDataError_ = S_OK;
+    DWORD medium_ = TYMED_HGLOBAL;
 };
 
 template <typename Character>
@@ -312,7 +318,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedDropCase{"FilesThatNameNone",
                         [](OfferedData& data) { data.offer(CF_HDROP, [] { return zelk_test::fileDropOf({}); }); }, S_OK,
                         [] { return messages::text(IDS_DROPPED_FILES_NOT_READ); }},
-        RefusedDropCase{"FilesNotHandedOver", offerFiles, STG_E_MEDIUMFULL, [] { return std::wstring(L"0x80030070"); }}),
+        RefusedDropCase{"FilesNotHandedOver", offerFiles, STG_E_MEDIUMFULL, [] { return std::wstring(L"0x80030070"); }},
+        // DV_E_TYMED: the medium is not the one that was asked for.
+        RefusedDropCase{"TextHandedOverInAnotherMedium",
+                        [](OfferedData& data) {
+                            offerText(data);
+                            data.handOverIn(TYMED_NULL);
+                        },
+                        S_OK, [] { return std::wstring(L"0x80040069"); }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // As COM's rules ask, which OLE relies on: the target is an IDropTarget and an IUnknown, the same
@@ -329,6 +342,19 @@ TEST_F(LogDropTargetTest, AnswersForItsOwnInterfacesOnlyAndKeepsItselfAliveForTh
     EXPECT_EQ(target_->QueryInterface(IID_IDataObject, &object), E_NOINTERFACE);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(target_->QueryInterface(IID_IUnknown, nullptr), E_POINTER);
+}
+
+// OLE's documentation gives the data object as always there; a target that read a missing one
+// would end the program inside the drag's loop.
+TEST_F(LogDropTargetTest, NoDataObjectIsNothingOffered)
+{
+    DWORD effect = kEvery;
+    EXPECT_EQ(target_->DragEnter(nullptr, MK_LBUTTON, {10, 10}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    effect = kEvery;
+    EXPECT_EQ(target_->Drop(nullptr, 0, {12, 12}, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_TRUE(receiver_.refusals.empty());
 }
 
 TEST_F(LogDropTargetTest, ATextOfTheMostCharactersIsTaken)
