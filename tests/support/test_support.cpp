@@ -219,6 +219,28 @@ std::wstring wideFromAnsi(std::string_view bytes)
     return text;
 }
 
+namespace {
+
+BOOL CALLBACK findShownMessageBox(HWND window, LPARAM found)
+{
+    wchar_t name[16]{};
+    GetClassNameW(window, name, 16);
+    if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) {
+        return TRUE;
+    }
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+} // namespace
+
+HWND shownMessageBoxOf(DWORD thread)
+{
+    HWND found = nullptr;
+    EnumThreadWindows(thread, findShownMessageBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 std::wstring multiLineLog(std::size_t minimumLength)
 {
     std::wstring log = L"Generated log\r\n<ADIF_VER:5>3.1.4 <EOH>\r\n";

@@ -71,6 +71,9 @@ std::string utf8FromWide(std::wstring_view text);
 std::string unixPath(const std::filesystem::path& path);
 std::wstring wideFromUtf8(std::string_view bytes);
 
+// The message box that a window of the thread shows; null where none shows.
+HWND shownMessageBoxOf(DWORD thread);
+
 // An ADIF log of many records, one a line, of at least the given size in characters.
 std::wstring multiLineLog(std::size_t minimumLength);
 

@@ -5,85 +5,16 @@
 #include "app/log_limit.h"
 #include "messages/messages.h"
 #include "tests/support/file_drop.h"
+#include "tests/support/offered_data.h"
 #include "tests/support/test_support.h"
 #include "win32/locale_number.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <functional>
-#include <map>
-
 namespace {
 
-// Data that offers each format it holds as global memory, made afresh at each GetData.
-class OfferedData final : public IDataObject {
-public:
-    void offer(CLIPFORMAT format, std::function<HGLOBAL()> make) { blocks_[format] = std::move(make); }
-    // Offers the format, and then answers GetData with the error, as a source that fails does.
-    void failGetData(HRESULT error) { getDataError_ = error; }
-    // Answers GetData with a medium of another kind than the global memory asked for, as a source
-    // that gets COM's rules wrong does.
-    void handOverIn(DWORD medium) { medium_ = medium; }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
-    {
-        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
-            *object = static_cast<IDataObject*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    // Lives on the test's stack.
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
-    {
-        if (QueryGetData(format) != S_OK) {
-            return DV_E_FORMATETC;
-        }
-        ++dataTaken;
-        if (FAILED(getDataError_)) {
-            return getDataError_;
-        }
-        *medium = {};
-        medium->tymed = medium_;
-        if (medium_ == TYMED_HGLOBAL) {
-            medium->hGlobal = blocks_[format->cfFormat]();
-        }
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override
-    {
-        return (format->tymed & TYMED_HGLOBAL) != 0 && blocks_.contains(format->cfFormat) ? S_OK : DV_E_FORMATETC;
-    }
-    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
-
-    int dataTaken = 0;
-
-private:
-    std::map<CLIPFORMAT, std::function<HGLOBAL()>> blocks_;
-    HRESULT getDataError_ = S_OK;
-    DWORD medium_ = TYMED_HGLOBAL;
-};
-
-template <typename Character>
-HGLOBAL globalTextOf(const std::basic_string<Character>& text)
-{
-    const std::size_t size = (text.size() + 1) * sizeof(Character);
-    const HGLOBAL memory = GlobalAlloc(GHND, size);
-    std::memcpy(GlobalLock(memory), text.c_str(), size);
-    GlobalUnlock(memory);
-    return memory;
-}
+using zelk_test::globalTextOf;
+using zelk_test::OfferedData;
 
 struct Receiver final : app::DroppedLogReceiver {
     void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept override { files.push_back(paths); }

@@ -24,24 +24,6 @@ LRESULT CALLBACK refuseEdits(int code, WPARAM wParam, LPARAM lParam)
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-BOOL CALLBACK findMessageBox(HWND window, LPARAM found)
-{
-    wchar_t name[16]{};
-    GetClassNameW(window, name, 16);
-    if (std::wstring(name) != L"#32770" || !IsWindowVisible(window)) {
-        return TRUE;
-    }
-    *reinterpret_cast<HWND*>(found) = window;
-    return FALSE;
-}
-
-HWND messageBoxOf(DWORD thread)
-{
-    HWND found = nullptr;
-    EnumThreadWindows(thread, findMessageBox, reinterpret_cast<LPARAM>(&found));
-    return found;
-}
-
 TEST(StartUpTest, AWindowThatCannotBeOpenedIsReportedInABoxThatStays)
 {
     const HHOOK hook = SetWindowsHookExW(WH_CBT, refuseEdits, nullptr, GetCurrentThreadId());
@@ -51,7 +33,7 @@ TEST(StartUpTest, AWindowThatCannotBeOpenedIsReportedInABoxThatStays)
     std::wstring text;
     std::thread reader([&] {
         HWND box = nullptr;
-        if (!zelk_test::waitUntil([&] { return (box = messageBoxOf(thisThread)) != nullptr; })) {
+        if (!zelk_test::waitUntil([&] { return (box = zelk_test::shownMessageBoxOf(thisThread)) != nullptr; })) {
             return;
         }
         Sleep(1000);

@@ -1,0 +1,225 @@
+// An OLE drop on Form1 where memory runs short. For each N, allocation N of the drop and of what
+// the window makes of it fails, once, and then again with every one after it: whichever it is, the
+// drop ends as it ends with memory enough, or in one message of the program's, with the log box
+// holding what it held. Never an exception into OLE's loop, a std::terminate, a box emptied or a
+// message that says nothing.
+
+#include "app/form1.h"
+#include "app/log_refusal.h"
+#include "messages/message_ids.h"
+#include "messages/messages.h"
+#include "tests/support/file_drop.h"
+#include "tests/support/offered_data.h"
+#include "tests/support/test_support.h"
+#include "tests/unit/failing_allocation.h"
+#include "win32/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The property by which OLE marks a window that RegisterDragDrop made a drop target.
+constexpr wchar_t kOleDropTarget[] = L"OleDropTargetInterface";
+constexpr wchar_t kEarlierLog[] = L"<CALL:4>Q1AB <EOR>";
+const std::wstring kDroppedLog = L"<CALL:5>Q7ZXY <EOR>\r\n<CALL:4>Q2CD <EOR>";
+
+// Reads and dismisses each message box that the thread shows, as a user who reads it does.
+class MessageBoxReader {
+public:
+    explicit MessageBoxReader(DWORD thread)
+        : reader_([this, thread] {
+              while (!stop_) {
+                  const HWND box = zelk_test::shownMessageBoxOf(thread);
+                  if (box == nullptr) {
+                      Sleep(5);
+                      continue;
+                  }
+                  wchar_t text[1024]{};
+                  GetDlgItemTextW(box, 0xFFFF, text, 1024);
+                  {
+                      const std::lock_guard lock(mutex_);
+                      texts_.emplace_back(text);
+                  }
+                  PostMessageW(box, WM_COMMAND, IDOK, 0);
+                  zelk_test::waitUntil([box] { return !IsWindow(box); });
+              }
+          })
+    {
+    }
+    MessageBoxReader(const MessageBoxReader&) = delete;
+    MessageBoxReader& operator=(const MessageBoxReader&) = delete;
+    ~MessageBoxReader()
+    {
+        stop_ = true;
+        reader_.join();
+    }
+    // What the boxes said since the last call.
+    std::vector<std::wstring> take()
+    {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(texts_, {});
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<std::wstring> texts_;
+    std::thread reader_;
+};
+
+struct MemoryCase {
+    const char* name;
+    // The block that the source hands over, made before any allocation fails: a source is another
+    // program, whose memory is its own.
+    std::function<HGLOBAL(const std::filesystem::path& folder)> block;
+    CLIPFORMAT format;
+    // What the log box holds after the drop where memory is enough; empty where it refuses the drop.
+    std::wstring taken;
+    // What it says where memory is enough; empty where it says nothing.
+    std::function<std::wstring()> told;
+    // What it may say of its own where memory runs short, besides the messages of every drop.
+    std::function<std::vector<std::wstring>(const std::filesystem::path& folder)> noMemory;
+};
+
+std::filesystem::path droppedLogFile(const std::filesystem::path& folder)
+{
+    return folder / L"dropped log.adi";
+}
+
+void PrintTo(const MemoryCase& memoryCase, std::ostream* out)
+{
+    *out << memoryCase.name;
+}
+
+// How a drop ended: what the log box holds, what the program said, and how many allocations were
+// refused on the way.
+struct DropEnd {
+    std::wstring log;
+    std::vector<std::wstring> said;
+    std::size_t refused;
+};
+
+class Form1DropMemoryTest : public ::testing::TestWithParam<MemoryCase> {
+protected:
+    void SetUp() override
+    {
+        window_ = FindWindowExW(nullptr, nullptr, L"ZelkUpload.Form1", nullptr);
+        ASSERT_NE(window_, nullptr);
+        form_->takeDrops(win32::Elevation::Standard);
+        target_ = static_cast<IDropTarget*>(GetPropW(window_, kOleDropTarget));
+        ASSERT_NE(target_, nullptr) << "the window is not a drop target";
+    }
+
+    // The case's drop on a log box that holds kEarlierLog, with allocations refused as said, and
+    // what the window posts itself to open it once OLE's loop has returned.
+    DropEnd drop(std::size_t first, zelk_test::Refusal refusal)
+    {
+        SetWindowTextW(GetDlgItem(window_, static_cast<int>(app::ControlId::txtADIF)), kEarlierLog);
+        zelk_test::OfferedData data;
+        const HGLOBAL block = GetParam().block(folder_.path());
+        data.offer(GetParam().format, [block] { return block; });
+        std::size_t refused = 0;
+        {
+            const zelk_test::FailingAllocations failing(first, refusal);
+            DWORD effect = DROPEFFECT_COPY;
+            target_->DragEnter(&data, MK_LBUTTON, {10, 10}, &effect);
+            effect = DROPEFFECT_COPY;
+            target_->Drop(&data, 0, {12, 12}, &effect);
+            MSG message{};
+            while (PeekMessageW(&message, window_, WM_APP, 0xBFFF, PM_REMOVE)) {
+                DispatchMessageW(&message);
+            }
+            refused = failing.refused();
+        }
+        return {form_->boxText(upload::Box::Adif), reader_.take(), refused};
+    }
+
+    void TearDown() override
+    {
+        form_.reset();
+        // Form1's destruction asked for the end of the message loop, which this test does not run.
+        MSG quit{};
+        PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+
+    const zelk_test::TempFolder folder_;
+    MessageBoxReader reader_{GetCurrentThreadId()};
+    std::optional<app::Form1> form_{std::in_place, GetModuleHandleW(nullptr), win32::DpiFunctions::ofThisSystem()};
+    HWND window_ = nullptr;
+    IDropTarget* target_ = nullptr;
+};
+
+TEST_P(Form1DropMemoryTest, EndsAsWithMemoryOrInAMessageWithTheLogBoxAsItWas)
+{
+    const std::wstring told = GetParam().told ? GetParam().told() : std::wstring();
+    const DropEnd withMemory{GetParam().taken.empty() ? kEarlierLog : GetParam().taken,
+                             told.empty() ? std::vector<std::wstring>{} : std::vector{told}, 0};
+    // Every message that a lack of memory may end the drop in, and the case's own.
+    std::vector<std::wstring> messages = {messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROP),
+                                          messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG),
+                                          app::notTakenWholeRefusal(app::RefusedBox::Log, true)};
+    if (!told.empty()) {
+        messages.push_back(told);
+    }
+    if (GetParam().noMemory) {
+        std::ranges::copy(GetParam().noMemory(folder_.path()), std::back_inserter(messages));
+    }
+    for (const zelk_test::Refusal refusal : {zelk_test::Refusal::Once, zelk_test::Refusal::FromThenOn}) {
+        DropEnd end{};
+        std::size_t first = 0;
+        do {
+            SCOPED_TRACE("allocation " + std::to_string(first) + " fails" +
+                         (refusal == zelk_test::Refusal::Once ? " once" : ", and every one after it"));
+            end = drop(first++, refusal);
+            if (end.log == withMemory.log && end.said == withMemory.said) {
+                continue;
+            }
+            EXPECT_NE(end.refused, 0U) << "with memory enough the box holds " << testing::PrintToString(end.log)
+                                       << " and the program said " << testing::PrintToString(end.said);
+            EXPECT_EQ(end.log, kEarlierLog) << "the log box changed";
+            ASSERT_EQ(end.said.size(), 1U) << "one message: " << testing::PrintToString(end.said);
+            EXPECT_NE(std::find(messages.begin(), messages.end(), end.said[0]), messages.end())
+                << testing::PrintToString(end.said[0]);
+        } while (end.refused > 0 && first < 10000);
+        EXPECT_EQ(end.refused, 0U) << "the drop never ended without a refused allocation";
+    }
+}
+
+template <typename Character>
+HGLOBAL textBlock(const std::basic_string<Character>& text)
+{
+    return zelk_test::globalTextOf(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Drops, Form1DropMemoryTest,
+    ::testing::Values(
+        MemoryCase{"File",
+                   [](const std::filesystem::path& folder) {
+                       zelk_test::writeFile(droppedLogFile(folder), zelk_test::utf8FromWide(kDroppedLog));
+                       return zelk_test::fileDropOf({droppedLogFile(folder).wstring()});
+                   },
+                   CF_HDROP, kDroppedLog, {},
+                   [](const std::filesystem::path& folder) {
+                       return std::vector{app::fileRefusal(win32::TextFileError(win32::TextFileError::Reason::NoMemory),
+                                                           droppedLogFile(folder).wstring())};
+                   }},
+        MemoryCase{"Text", [](const std::filesystem::path&) { return textBlock(kDroppedLog); }, CF_UNICODETEXT,
+                   kDroppedLog, {}, {}},
+        MemoryCase{"AnsiText",
+                   [](const std::filesystem::path&) { return textBlock(zelk_test::ansiFromWide(kDroppedLog)); },
+                   CF_TEXT, kDroppedLog, {}, {}},
+        MemoryCase{"EmptyText", [](const std::filesystem::path&) { return textBlock(std::wstring()); }, CF_UNICODETEXT,
+                   {}, [] { return app::emptyTextRefusal(); }, {}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+} // namespace
