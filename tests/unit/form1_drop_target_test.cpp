@@ -3,6 +3,7 @@
 // UIPI, so the answer to "elevated?" is given here.
 
 #include "app/form1.h"
+#include "win32/elevation.h"
 
 #include <gtest/gtest.h>
 
@@ -40,5 +41,26 @@ INSTANTIATE_TEST_SUITE_P(Elevation, Form1DropTargetTest,
                          [](const auto& test) {
                              return test.param == win32::Elevation::Elevated ? "Elevated" : "Standard";
                          });
+
+// UIPI keeps a file manager's drags from a program of a higher integrity level than its own: a
+// program that runs at the shell's own level, elevated or not, takes them as an OLE drop target.
+// Wine's desktop has no shell window; this test's window is made the shell there.
+TEST(ProcessElevationTest, AProgramAtTheShellsOwnLevelCountsAsNotElevated)
+{
+    if (GetShellWindow() != nullptr) {
+        GTEST_SKIP() << "the system's shell runs: its level is not this process's to choose";
+    }
+    const HWND shell =
+        CreateWindowW(L"STATIC", L"shell", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(shell, nullptr);
+    // user32's, which the SDK's headers do not declare: the shell itself calls it.
+    using SetShellWindowFunction = BOOL(WINAPI*)(HWND);
+    const auto setShellWindow = reinterpret_cast<SetShellWindowFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetShellWindow")));
+    ASSERT_NE(setShellWindow, nullptr);
+    ASSERT_TRUE(setShellWindow(shell));
+    EXPECT_EQ(win32::processElevation(), win32::Elevation::Standard);
+    DestroyWindow(shell);
+}
 
 } // namespace
