@@ -75,43 +75,66 @@ presets_name="${presets[*]}"
 logs="$ZELK_ROOT/build/test-logs/torture/wine$wine-${presets_name// /-}"
 rm -rf "$logs"
 mkdir -p "$logs"
-# A full run gives each path's runs to several Wines side by side, each with a share of them.
-shares=1
-[ "${mode[0]}" != --full ] || shares=${ZELK_TORTURE_SHARES:-8}
-names=()
-commands=()
-for preset in "${presets[@]}"; do
-  for path in "${paths[@]}"; do
-    for ((index = 0; index < shares; index++)); do
-      share=()
-      [ "$shares" -eq 1 ] || share=(--full "$index" "$shares")
-      names+=("$preset-$path-$index")
-      commands+=("ZELK_ENTRY_ANY_CORE=1 bash scripts/wine-entry.sh build/$preset/bin/torture.exe $path ${share[*]:-${mode[*]}}")
-    done
-  done
-done
 # As many Wines at once as a ctest suite runs entries (zelk_entry_jobs): the torture run goes side
 # by side with the suites in CI, and each Wine keeps about one core busy. Not each on one core, as
 # ctest's entries are: a path's count is mostly the window procedure's lookups, one for each
 # message that the window gets while the driver polls the boxes, and with the driver on the
 # program's core the window got twelve times as many (a drop of several files: 3045 calls, 261
 # spread over the cores), and the path as many more runs.
-started=$(date +%s)
-status=0
-running=0
 jobs=$(zelk_entry_jobs)
-for index in "${!names[@]}"; do
-  if [ "$running" -ge "$jobs" ]; then
+status=0
+# Runs each of commands, its output in the log of the name of the same index.
+run_side_by_side() {
+  local index running=0
+  for index in "${!names[@]}"; do
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n || status=1
+      running=$((running - 1))
+    fi
+    bash -c "${commands[$index]}" </dev/null >"$logs/${names[$index]}.log" 2>&1 &
+    running=$((running + 1))
+  done
+  while [ "$running" -gt 0 ]; do
     wait -n || status=1
     running=$((running - 1))
-  fi
-  bash -c "${commands[$index]}" </dev/null >"$logs/${names[$index]}.log" 2>&1 &
-  running=$((running + 1))
+  done
+}
+torture="ZELK_ENTRY_ANY_CORE=1 bash scripts/wine-entry.sh"
+started=$(date +%s)
+# A full run gives each path's runs to several Wines side by side, each with a share of them. The
+# path's calls are counted once, first, and each share is given the count: the load of the
+# machine changes a count, and shares that each counted anew would each make the runs of another.
+shares=1
+[ "${mode[0]}" != --full ] || shares=${ZELK_TORTURE_SHARES:-8}
+declare -A calls=()
+if [ "$shares" -gt 1 ]; then
+  names=()
+  commands=()
+  for preset in "${presets[@]}"; do
+    for path in "${paths[@]}"; do
+      names+=("$preset-$path-count")
+      commands+=("$torture build/$preset/bin/torture.exe $path --count")
+    done
+  done
+  run_side_by_side
+  for name in "${names[@]}"; do
+    calls[$name]=$(tr -d '\r' <"$logs/$name.log" | sed -n 's/^torture: .*: \([0-9]*\) fallible calls$/\1/p')
+    [ -n "${calls[$name]}" ] || { cat "$logs/$name.log"; echo "torture: $name counted no calls" >&2; exit 1; }
+  done
+fi
+names=()
+commands=()
+for preset in "${presets[@]}"; do
+  for path in "${paths[@]}"; do
+    for ((index = 0; index < shares; index++)); do
+      share=()
+      [ "$shares" -eq 1 ] || share=(--full "$index" "$shares" "${calls[$preset-$path-count]}")
+      names+=("$preset-$path-$index")
+      commands+=("$torture build/$preset/bin/torture.exe $path ${share[*]:-${mode[*]}}")
+    done
+  done
 done
-while [ "$running" -gt 0 ]; do
-  wait -n || status=1
-  running=$((running - 1))
-done
+run_side_by_side
 for name in "${names[@]}"; do
   tr -d '\r' <"$logs/$name.log"
 done >"$logs/all.txt"

@@ -5,10 +5,11 @@
 // its boxes hold what they held before, or in the crash report with its exit code; and what the
 // program opened must balance once it is idle again.
 //
-// torture.exe PATH [--full [SHARE SHARES] | --shallow SAMPLE RUNS | --run CALL once|from-then-on]
-//   PATH is a path's name, or "all". --full, the default, runs them all, or the SHARE-th (from 0)
-//   of SHARES shares of them, for runs side by side; --shallow runs RUNS of them, the ones that the
-//   number SAMPLE picks; --run only the one that fails that fallible call.
+// torture.exe PATH [--count | --full [SHARE SHARES CALLS] | --shallow SAMPLE RUNS | --run CALL once|from-then-on]
+//   PATH is a path's name, or "all". --count only counts the path's fallible calls. --full, the
+//   default, runs them all, or the SHARE-th (from 0) of SHARES shares of the runs of CALLS calls, a
+//   count that every share is given, for runs side by side; --shallow runs RUNS of them, the ones
+//   that the number SAMPLE picks; --run only the one that fails that fallible call.
 // Prints a line for each path, and one for each run that ended badly; fails if any did.
 
 #include "tests/e2e/upload_program.h"
@@ -608,15 +609,20 @@ const char* buildName()
     return sizeof(void*) == 8 ? "win64" : "win32";
 }
 
-// Runs the path without failures, then each chosen run; true if every run ended well.
 // Which of a path's runs to make: all of them, a share of them, a sample, or one.
 struct Choice {
+    bool countOnly = false;
     unsigned share = 0;
     unsigned shares = 1;
+    // The count that a share's runs are made of. A path's count is mostly the window procedure's
+    // lookups, one for each message that the window gets, which the machine's load makes more or
+    // fewer: counted by each share, the shares' runs would not be one path's runs.
+    LONG sharedCalls = 0;
     std::optional<std::pair<unsigned, unsigned>> shallow;
     std::optional<Run> only;
 };
 
+// Runs the path without failures, then each chosen run; true if every run ended well.
 bool torture(const Path& path, const Choice& choice)
 {
     Baseline baseline;
@@ -632,9 +638,15 @@ bool torture(const Path& path, const Choice& choice)
         baseline.fallibleCalls = control.fallibleCalls;
         baseline.balance = balanceOf(control);
     }
+    if (choice.countOnly) {
+        std::printf("torture: %s %s: %ld fallible calls\n", buildName(), path.name.c_str(),
+                    static_cast<long>(baseline.fallibleCalls));
+        return true;
+    }
+    const LONG calls = choice.sharedCalls > 0 ? choice.sharedCalls : baseline.fallibleCalls;
 
     std::vector<Run> runs;
-    for (LONG call = 1; call <= baseline.fallibleCalls; ++call) {
+    for (LONG call = 1; call <= calls; ++call) {
         runs.push_back({call, FailureMode::once});
         runs.push_back({call, FailureMode::fromThenOn});
     }
@@ -724,7 +736,7 @@ bool torture(const Path& path, const Choice& choice)
                                                : "";
     std::printf("torture: %s %s%s: %ld fallible calls, %zu of %zu runs: %u succeeded, %u ended in the program's "
                 "message, %u in the crash report, %u badly, %u known; open at the end without failures: %s\n",
-                buildName(), path.name.c_str(), share.c_str(), static_cast<long>(baseline.fallibleCalls), runs.size(), allRuns,
+                buildName(), path.name.c_str(), share.c_str(), static_cast<long>(calls), runs.size(), allRuns,
                 outcomes[0], outcomes[1], outcomes[2], outcomes[3], outcomes[4], kept.c_str());
     std::fflush(stdout);
     return outcomes[3] == 0;
@@ -735,20 +747,24 @@ bool torture(const Path& path, const Choice& choice)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: torture.exe PATH|all [--full [SHARE SHARES] | --shallow SAMPLE RUNS | --run CALL once|from-then-on]\n");
+        std::fprintf(stderr, "usage: torture.exe PATH|all [--count | --full [SHARE SHARES CALLS] | --shallow SAMPLE RUNS | "
+                             "--run CALL once|from-then-on]\n");
         return 2;
     }
     const std::wstring chosen = argv[1];
     const auto number = [](const wchar_t* text) { return static_cast<unsigned>(std::wcstoul(text, nullptr, 10)); };
     Choice choice;
-    if (argc == 5 && std::wstring(argv[2]) == L"--shallow") {
+    if (argc == 3 && std::wstring(argv[2]) == L"--count") {
+        choice.countOnly = true;
+    } else if (argc == 5 && std::wstring(argv[2]) == L"--shallow") {
         choice.shallow = std::pair{number(argv[3]), number(argv[4])};
     } else if (argc == 5 && std::wstring(argv[2]) == L"--run") {
         choice.only = Run{static_cast<LONG>(number(argv[3])),
                           std::wstring(argv[4]) == L"once" ? FailureMode::once : FailureMode::fromThenOn};
-    } else if (argc == 5 && std::wstring(argv[2]) == L"--full") {
+    } else if (argc == 6 && std::wstring(argv[2]) == L"--full") {
         choice.share = number(argv[3]);
         choice.shares = std::max(1u, number(argv[4]));
+        choice.sharedCalls = static_cast<LONG>(number(argv[5]));
     }
     bool allWell = true;
     bool found = false;
