@@ -132,6 +132,28 @@ TEST(CodePageLossTest, OfASecretOnlyTheCountIsKept)
     EXPECT_TRUE(password.codePageLoss()->examples.empty());
 }
 
+// A log is mostly ASCII, which is passed over in blocks: a changed character is found wherever it
+// stands, at either end of a block or in the part after the last whole one.
+TEST(CodePageLossTest, AChangedCharacterIsFoundWhereverItStandsInALongLog)
+{
+    constexpr std::size_t kLength = 260;
+    for (const std::size_t at : {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{200}, std::size_t{255},
+                                 std::size_t{256}, kLength - 1}) {
+        SCOPED_TRACE(at);
+        std::wstring log(kLength, L'A');
+        log[at] = L'\u0142';
+        const LibraryText text(log, Secrecy::Plain);
+        if (GetACP() == CP_UTF8) {
+            EXPECT_FALSE(text.codePageLoss().has_value());
+            continue;
+        }
+        ASSERT_TRUE(text.codePageLoss().has_value());
+        EXPECT_EQ(text.codePageLoss()->changedCharacters, 1U);
+        ASSERT_EQ(text.codePageLoss()->examples.size(), 1U);
+        EXPECT_EQ(text.codePageLoss()->examples[0].typed, L"\u0142");
+    }
+}
+
 TEST(CodePageLossTest, TextThatTheCodePageHoldsHasNone)
 {
     // What each code page holds beyond ASCII.

@@ -172,6 +172,9 @@ TEST(TextFileTest, AFileOverTheMostCharactersIsRefusedWithItsLength)
         {"utf8-three-bytes-each-at-the-most", repeated(kEuro, 10), 0, Reason::TooManyCharacters},
         {"utf8-three-bytes-each-one-over", repeated(kEuro, 11), 11, Reason::TooManyCharacters},
         {"utf8-mark-and-three-bytes-each-at-the-most", kUtf8Mark + repeated(kEuro, 10), 0, Reason::TooManyCharacters},
+        {"utf8-mark-one-over", kUtf8Mark + std::string(11, 'A'), 11, Reason::TooManyCharacters},
+        // Each byte that UTF-8 cannot begin with is a U+FFFD of its own.
+        {"utf8-mark-and-ill-formed-one-over", kUtf8Mark + repeated("\xFF", 11), 11, Reason::TooManyCharacters},
         {"utf8-four-bytes-make-two-characters", repeated("\xF0\x9F\x93\xBB", 6), 12, Reason::TooManyCharacters},
         {"utf16le-at-the-most", "\xFF\xFE" + repeated(std::string("A\0", 2), 10), 0, Reason::TooManyCharacters},
         {"utf16be-one-over", "\xFE\xFF" + repeated(std::string("\0A", 2), 11), 11, Reason::TooManyCharacters},
