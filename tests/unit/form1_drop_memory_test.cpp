@@ -9,6 +9,7 @@
 #include "messages/message_ids.h"
 #include "messages/messages.h"
 #include "tests/support/file_drop.h"
+#include "tests/support/message_box_reader.h"
 #include "tests/support/offered_data.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/failing_allocation.h"
@@ -17,12 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <iterator>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -31,50 +29,6 @@ namespace {
 constexpr wchar_t kOleDropTarget[] = L"OleDropTargetInterface";
 constexpr wchar_t kEarlierLog[] = L"<CALL:4>Q1AB <EOR>";
 const std::wstring kDroppedLog = L"<CALL:5>Q7ZXY <EOR>\r\n<CALL:4>Q2CD <EOR>";
-
-// Reads and dismisses each message box that the thread shows, as a user who reads it does.
-class MessageBoxReader {
-public:
-    explicit MessageBoxReader(DWORD thread)
-        : reader_([this, thread] {
-              while (!stop_) {
-                  const HWND box = zelk_test::shownMessageBoxOf(thread);
-                  if (box == nullptr) {
-                      Sleep(5);
-                      continue;
-                  }
-                  wchar_t text[1024]{};
-                  GetDlgItemTextW(box, 0xFFFF, text, 1024);
-                  {
-                      const std::lock_guard lock(mutex_);
-                      texts_.emplace_back(text);
-                  }
-                  PostMessageW(box, WM_COMMAND, IDOK, 0);
-                  zelk_test::waitUntil([box] { return !IsWindow(box); });
-              }
-          })
-    {
-    }
-    MessageBoxReader(const MessageBoxReader&) = delete;
-    MessageBoxReader& operator=(const MessageBoxReader&) = delete;
-    ~MessageBoxReader()
-    {
-        stop_ = true;
-        reader_.join();
-    }
-    // What the boxes said since the last call.
-    std::vector<std::wstring> take()
-    {
-        const std::lock_guard lock(mutex_);
-        return std::exchange(texts_, {});
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<std::wstring> texts_;
-    std::thread reader_;
-};
 
 struct MemoryCase {
     const char* name;
@@ -152,7 +106,7 @@ protected:
     }
 
     const zelk_test::TempFolder folder_;
-    MessageBoxReader reader_{GetCurrentThreadId()};
+    zelk_test::MessageBoxReader reader_{GetCurrentThreadId()};
     std::optional<app::Form1> form_{std::in_place, GetModuleHandleW(nullptr), win32::DpiFunctions::ofThisSystem()};
     HWND window_ = nullptr;
     IDropTarget* target_ = nullptr;
