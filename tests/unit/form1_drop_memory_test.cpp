@@ -42,6 +42,8 @@ struct MemoryCase {
     std::function<std::wstring()> told;
     // What it may say of its own where memory runs short, besides the messages of every drop.
     std::function<std::vector<std::wstring>(const std::filesystem::path& folder)> noMemory;
+    // The most characters that the log box takes; 0 for its own most.
+    WPARAM boxLimit;
 };
 
 std::filesystem::path droppedLogFile(const std::filesystem::path& folder)
@@ -77,7 +79,9 @@ protected:
     // what the window posts itself to open it once OLE's loop has returned.
     DropEnd drop(std::size_t first, zelk_test::Refusal refusal)
     {
-        SetWindowTextW(GetDlgItem(window_, static_cast<int>(app::ControlId::txtADIF)), kEarlierLog);
+        const HWND logBox = GetDlgItem(window_, static_cast<int>(app::ControlId::txtADIF));
+        SetWindowTextW(logBox, kEarlierLog);
+        SendMessageW(logBox, EM_SETLIMITTEXT, GetParam().boxLimit, 0);
         zelk_test::OfferedData data;
         const HGLOBAL block = GetParam().block(folder_.path());
         data.offer(GetParam().format, [block] { return block; });
@@ -166,14 +170,20 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const std::filesystem::path& folder) {
                        return std::vector{app::fileRefusal(win32::TextFileError(win32::TextFileError::Reason::NoMemory),
                                                            droppedLogFile(folder).wstring())};
-                   }},
+                   },
+                   0},
         MemoryCase{"Text", [](const std::filesystem::path&) { return textBlock(kDroppedLog); }, CF_UNICODETEXT,
-                   kDroppedLog, {}, {}},
+                   kDroppedLog, {}, {}, 0},
         MemoryCase{"AnsiText",
                    [](const std::filesystem::path&) { return textBlock(zelk_test::ansiFromWide(kDroppedLog)); },
-                   CF_TEXT, kDroppedLog, {}, {}},
+                   CF_TEXT, kDroppedLog, {}, {}, 0},
         MemoryCase{"EmptyText", [](const std::filesystem::path&) { return textBlock(std::wstring()); }, CF_UNICODETEXT,
-                   {}, [] { return app::emptyTextRefusal(); }, {}}),
+                   {}, [] { return app::emptyTextRefusal(); }, {}, 0},
+        // Less room than the text needs, as where the edit finds no memory for the rest: the box
+        // holds its text of before again.
+        MemoryCase{"TextTheBoxTakesOnlyInPart", [](const std::filesystem::path&) { return textBlock(kDroppedLog); },
+                   CF_UNICODETEXT, {}, [] { return app::notTakenWholeRefusal(app::RefusedBox::Log, true); }, {},
+                   kDroppedLog.size() - 5}),
     [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
