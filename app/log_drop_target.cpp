@@ -146,7 +146,7 @@ bool LogDropTarget::take(IDataObject* data, Offer offer) noexcept
     try {
         const Medium medium(data, files ? CF_HDROP : offer == Offer::Text ? CF_UNICODETEXT : CF_TEXT);
         if (medium.memory() == nullptr) {
-            receiver_.refuseDrop(dropNotReadRefusal(files, static_cast<DWORD>(medium.result())));
+            refuseUnread(files, static_cast<DWORD>(medium.result()));
             return false;
         }
         if (!files) {
@@ -156,15 +156,20 @@ bool LogDropTarget::take(IDataObject* data, Offer offer) noexcept
         return true;
     } catch (const std::system_error& error) {
         // The shell's functions could not be had.
-        try {
-            receiver_.refuseDrop(dropNotReadRefusal(files, static_cast<DWORD>(error.code().value())));
-        } catch (const std::bad_alloc&) {
-            receiver_.noMemoryForDrop();
-        }
+        refuseUnread(files, static_cast<DWORD>(error.code().value()));
     } catch (const std::bad_alloc&) {
         receiver_.noMemoryForDrop();
     }
     return false;
+}
+
+void LogDropTarget::refuseUnread(bool files, DWORD error) noexcept
+{
+    try {
+        receiver_.refuseDrop(dropNotReadRefusal(files, error));
+    } catch (const std::bad_alloc&) {
+        receiver_.noMemoryForDrop();
+    }
 }
 
 bool LogDropTarget::takeText(HGLOBAL memory, bool wide)
@@ -173,7 +178,7 @@ bool LogDropTarget::takeText(HGLOBAL memory, bool wide)
     // that much memory.
     const std::optional<std::size_t> measured = win32::globalTextLength(memory, wide);
     if (!measured) {
-        receiver_.refuseDrop(dropNotReadRefusal(false, GetLastError()));
+        refuseUnread(false, GetLastError());
         return false;
     }
     const std::size_t length = *measured;

@@ -64,6 +64,9 @@ private:
     // False where nothing was taken.
     bool take(IDataObject* data, Offer offer) noexcept;
     bool takeText(HGLOBAL memory, bool wide);
+    // Tells the receiver that the drop's data could not be read, for the system's reason, or, with
+    // no memory to say so, that there was none.
+    void refuseUnread(bool files, DWORD error) noexcept;
 
     HWND window_;
     DroppedLogReceiver& receiver_;

@@ -33,7 +33,8 @@ const std::wstring kDroppedLog = L"<CALL:5>Q7ZXY <EOR>\r\n<CALL:4>Q2CD <EOR>";
 struct MemoryCase {
     const char* name;
     // The block that the source hands over, made before any allocation fails: a source is another
-    // program, whose memory is its own.
+    // program, whose memory is its own. Null where the source fails to hand it over
+    // (STG_E_MEDIUMFULL).
     std::function<HGLOBAL(const std::filesystem::path& folder)> block;
     CLIPFORMAT format;
     // What the log box holds after the drop where memory is enough; empty where it refuses the drop.
@@ -85,6 +86,9 @@ protected:
         zelk_test::OfferedData data;
         const HGLOBAL block = GetParam().block(folder_.path());
         data.offer(GetParam().format, [block] { return block; });
+        if (block == nullptr) {
+            data.failGetData(STG_E_MEDIUMFULL);
+        }
         std::size_t refused = 0;
         {
             const zelk_test::FailingAllocations failing(first, refusal);
@@ -179,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
                    CF_TEXT, kDroppedLog, {}, {}, 0},
         MemoryCase{"EmptyText", [](const std::filesystem::path&) { return textBlock(std::wstring()); }, CF_UNICODETEXT,
                    {}, [] { return app::emptyTextRefusal(); }, {}, 0},
+        MemoryCase{"FilesNotHandedOver", [](const std::filesystem::path&) -> HGLOBAL { return nullptr; }, CF_HDROP, {},
+                   [] { return app::dropNotReadRefusal(true, static_cast<DWORD>(STG_E_MEDIUMFULL)); }, {}, 0},
         // Less room than the text needs, as where the edit finds no memory for the rest: the box
         // holds its text of before again.
         MemoryCase{"TextTheBoxTakesOnlyInPart", [](const std::filesystem::path&) { return textBlock(kDroppedLog); },
