@@ -4,10 +4,12 @@
 // edit's own is. An edit held to a few characters with EM_SETLIMITTEXT stands in for one that
 // memory runs out in.
 
+#include "app/whole_paste.h"
 #include "win32/edit_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -110,18 +112,51 @@ LRESULT CALLBACK refuseUndo(HWND edit, UINT message, WPARAM wParam, LPARAM lPara
     return CallWindowProcW(original, edit, message, wParam, lParam);
 }
 
-TEST(EditTextUndoTest, AnEditThatKeptPartAndCannotUndoSaysSo)
+// An edit of "abc" that takes 6 characters, its caret at the end, whose undo does nothing.
+HWND makeEditThatCannotUndo()
 {
     const HWND edit = makeEdit(L"abc", 6);
     SetPropW(edit, L"original", reinterpret_cast<HANDLE>(GetWindowLongPtrW(edit, GWLP_WNDPROC)));
     SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(refuseUndo));
     SendMessageW(edit, EM_SETSEL, 3, 3);
+    return edit;
+}
 
-    EXPECT_EQ(win32::replaceSelection(edit, L"xyzw"), Replacement::Partly);
-    EXPECT_EQ(textOf(edit), L"abcxyz");
+void destroyEditThatCannotUndo(HWND edit)
+{
     SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GetPropW(edit, L"original")));
     RemovePropW(edit, L"original");
     DestroyWindow(edit);
+}
+
+TEST(EditTextUndoTest, AnEditThatKeptPartAndCannotUndoSaysSo)
+{
+    const HWND edit = makeEditThatCannotUndo();
+    EXPECT_EQ(win32::replaceSelection(edit, L"xyzw"), Replacement::Partly);
+    EXPECT_EQ(textOf(edit), L"abcxyz");
+    destroyEditThatCannotUndo(edit);
+}
+
+// The paste of a box, into such an edit: the user hears that it holds only part of the text.
+TEST(EditTextUndoTest, APasteThatAnEditKeptInPartAndCannotUndoIsSaidToBeTakenInPart)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const std::wstring pasted = L"xyzw";
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (pasted.size() + 1) * sizeof(wchar_t));
+    ASSERT_NE(memory, nullptr);
+    std::memcpy(GlobalLock(memory), pasted.c_str(), (pasted.size() + 1) * sizeof(wchar_t));
+    GlobalUnlock(memory);
+    ASSERT_NE(SetClipboardData(CF_UNICODETEXT, memory), nullptr);
+    CloseClipboard();
+
+    const HWND edit = makeEditThatCannotUndo();
+    const app::PasteOutcome outcome = app::pasteWhole(edit, app::PastedLines::All);
+    const auto* refusal = std::get_if<app::PasteRefusal>(&outcome);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->reason, app::PasteRefusal::Reason::TakenInPart);
+    EXPECT_EQ(textOf(edit), L"abcxyz");
+    destroyEditThatCannotUndo(edit);
 }
 
 } // namespace
