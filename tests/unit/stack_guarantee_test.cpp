@@ -206,4 +206,23 @@ INSTANTIATE_TEST_SUITE_P(
                       StackCase{"CommittedWholeInFramesOf64KBAfterOneCaught", 0, 64 * 1024, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// A stack too small for the guarantee asked: nothing is kept, and the caller hears so, rather than
+// a guard page put where the thread runs.
+DWORD WINAPI keepMoreThanTheStackHolds(void* kept)
+{
+    win32::StackGuarantee guarantee;
+    *static_cast<bool*>(kept) = guarantee.keep(4 * 1024 * 1024);
+    return 0;
+}
+
+TEST(StackGuaranteeRefusalTest, AGuaranteeLargerThanTheStackIsNotKept)
+{
+    bool kept = true;
+    const HANDLE thread = CreateThread(nullptr, 256 * 1024, keepMoreThanTheStackHolds, &kept, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    EXPECT_FALSE(kept);
+}
+
 } // namespace
