@@ -1,4 +1,5 @@
-// The unit tests' operator new: malloc's, and refused where a FailingAllocations says so. The
+// The unit tests' operator new: malloc's, refused where a FailingAllocations says so, and
+// preceded by what a BeforeLargeAllocation says. The
 // program's code that the tests link in allocates through it, as the program's allocates through
 // the runtime's.
 
@@ -20,10 +21,23 @@ struct Failing {
 };
 Failing failing;
 
+struct Before {
+    std::atomic<DWORD> thread = 0;
+    std::size_t bytes = 0;
+    void (*before)(void*) = nullptr;
+    void* context = nullptr;
+};
+Before largeAllocation;
+
 } // namespace
 
 void* operator new(std::size_t size)
 {
+    if (largeAllocation.thread != 0 && largeAllocation.thread == GetCurrentThreadId() && size >= largeAllocation.bytes) {
+        // Once, and not again for what it allocates itself.
+        largeAllocation.thread = 0;
+        largeAllocation.before(largeAllocation.context);
+    }
     if (failing.thread != 0 && failing.thread == GetCurrentThreadId()) {
         const std::size_t number = failing.made++;
         if (number == failing.first || (number > failing.first && failing.refusal == zelk_test::Refusal::FromThenOn)) {
@@ -67,6 +81,19 @@ FailingAllocations::~FailingAllocations()
 std::size_t FailingAllocations::refused() const noexcept
 {
     return failing.refused;
+}
+
+BeforeLargeAllocation::BeforeLargeAllocation(std::size_t bytes, void (*before)(void* context), void* context) noexcept
+{
+    largeAllocation.bytes = bytes;
+    largeAllocation.before = before;
+    largeAllocation.context = context;
+    largeAllocation.thread = GetCurrentThreadId();
+}
+
+BeforeLargeAllocation::~BeforeLargeAllocation()
+{
+    largeAllocation.thread = 0;
 }
 
 } // namespace zelk_test

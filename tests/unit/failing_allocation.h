@@ -24,4 +24,15 @@ public:
     [[nodiscard]] std::size_t refused() const noexcept;
 };
 
+// While it lives, the first allocation of operator new of at least `bytes` on the thread that made
+// it runs `before` first, once: what another program does while this one makes room for what it
+// is about to read.
+class BeforeLargeAllocation {
+public:
+    BeforeLargeAllocation(std::size_t bytes, void (*before)(void* context), void* context) noexcept;
+    BeforeLargeAllocation(const BeforeLargeAllocation&) = delete;
+    BeforeLargeAllocation& operator=(const BeforeLargeAllocation&) = delete;
+    ~BeforeLargeAllocation();
+};
+
 } // namespace zelk_test

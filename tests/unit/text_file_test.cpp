@@ -4,6 +4,7 @@
 
 #include "tests/support/log_corpus.h"
 #include "tests/support/test_support.h"
+#include "tests/unit/failing_allocation.h"
 #include "win32/text_file.h"
 #include "win32/unique_handle.h"
 
@@ -229,6 +230,61 @@ TEST(TextFileTest, AFileOfGigabytesIsRefusedByItsSizeWithoutBeingRead)
     ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
     EXPECT_LT(after.PeakPagefileUsage - before.PeakPagefileUsage, SIZE_T{64} * 1024 * 1024)
         << "the file's bytes were not taken into memory";
+}
+
+// A logger that rewrites its log while the program reads it: the file ends sooner than its size
+// said, and what it holds is read, as far as it goes.
+void cutShort(void* path)
+{
+    const win32::UniqueKernelHandle writer(CreateFileW(static_cast<const wchar_t*>(path), GENERIC_WRITE,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER end{};
+    end.QuadPart = 18;
+    SetFilePointerEx(writer.get(), end, nullptr, FILE_BEGIN);
+    SetEndOfFile(writer.get());
+}
+
+TEST(TextFileTest, ALogCutShortWhileItIsReadIsReadAsFarAsItGoes)
+{
+    const zelk_test::TempFolder folder;
+    const auto path = folder.path() / "rewritten.adi";
+    const std::string log = "<CALL:4>Q1AB <EOR>" + std::string(100'000, ' ');
+    zelk_test::writeFile(path, log);
+    std::wstring text;
+    {
+        // The room for the file's bytes, as its size says.
+        const zelk_test::BeforeLargeAllocation whileRoomIsMade(log.size(), cutShort,
+                                                               const_cast<wchar_t*>(path.c_str()));
+        text = win32::readTextFile(path.wstring(), kNoLimit);
+    }
+    EXPECT_EQ(text, L"<CALL:4>Q1AB <EOR>");
+}
+
+// A log larger than a 32-bit process can hold, read with no limit of characters: refused for want
+// of memory, without a byte of it read.
+TEST(TextFileTest, ALogLargerThanTheProcessCanHoldIsRefusedForWantOfMemory)
+{
+    if (sizeof(void*) == 8) {
+        GTEST_SKIP() << "a 64-bit process can hold it";
+    }
+    const zelk_test::TempFolder folder;
+    const auto path = folder.path() / "image.adi";
+    {
+        const win32::UniqueKernelHandle file(
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
+        LARGE_INTEGER end{};
+        end.QuadPart = 2'500'000'000LL;
+        ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(file.get()));
+    }
+    try {
+        static_cast<void>(win32::readTextFile(path.wstring(), kNoLimit));
+        ADD_FAILURE() << "read";
+    } catch (const win32::TextFileError& error) {
+        EXPECT_EQ(static_cast<int>(error.reason()), static_cast<int>(Reason::NoMemory));
+    }
 }
 
 } // namespace
