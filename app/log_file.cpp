@@ -16,8 +16,9 @@ void showLogFromItsStart(HWND logBox) noexcept
     // Windows' edit scrolled to the end of the text it took, and its EM_SETSEL leaves it there. A
     // single-line edit names its first visible character, so the caret is scrolled into view only
     // where that is needed: each scroll measures the whole text.
+    // Wine's edit scrolls to the caret of EM_SETSEL itself: only Windows' comes into the branch.
     if (SendMessageW(logBox, EM_GETFIRSTVISIBLELINE, 0, 0) != 0) {
-        SendMessageW(logBox, EM_SCROLLCARET, 0, 0);
+        SendMessageW(logBox, EM_SCROLLCARET, 0, 0); // GCOVR_EXCL_LINE
     }
 }
 

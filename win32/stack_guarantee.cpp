@@ -45,9 +45,9 @@ void StackGuarantee::rearm() const noexcept
         return;
     }
     // Reserved, as Windows leaves a stack that it grows page by page: the system raises the
-    // overflow itself where the guarantee begins.
+    // overflow itself where the guarantee begins. Wine commits every stack whole.
     if (page.State != MEM_COMMIT) {
-        return;
+        return; // GCOVR_EXCL_LINE
     }
     // Committed: when the thread was made, or by an overflow that the thread survived.
     DWORD previous = 0;

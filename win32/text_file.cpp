@@ -83,9 +83,10 @@ bool decodeInto(std::wstring& text, UINT codePage, DWORD flags, std::string_view
     if (bytes.empty()) {
         return true;
     }
-    // The conversions count in int.
+    // The conversions count in int. Only a 64-bit process that read more than 2 GiB of a log,
+    // more than any build's most characters let through, comes into the branch.
     if (bytes.size() > kMostCharacters) {
-        throw TextFileError::overLimit(Reason::TooManyBytes, static_cast<std::uint64_t>(bytes.size()));
+        throw TextFileError::overLimit(Reason::TooManyBytes, static_cast<std::uint64_t>(bytes.size())); // GCOVR_EXCL_LINE
     }
     const auto byteLength = static_cast<int>(bytes.size());
     // No code page makes more characters than bytes, so room for that many will do in one pass.
@@ -97,7 +98,9 @@ bool decodeInto(std::wstring& text, UINT codePage, DWORD flags, std::string_view
             if (GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
                 return false;
             }
-            throw TextFileError(Reason::Unreadable, GetLastError());
+            // The conversion's other failures are for flags, code pages and buffers that this code
+            // never gives it.
+            throw TextFileError(Reason::Unreadable, GetLastError()); // GCOVR_EXCL_LINE
         }
         if (static_cast<std::uint64_t>(length) > mostCharacters) {
             throw TextFileError::overLimit(Reason::TooManyCharacters, static_cast<std::uint64_t>(length));
@@ -111,7 +114,8 @@ bool decodeInto(std::wstring& text, UINT codePage, DWORD flags, std::string_view
         if (GetLastError() == ERROR_NO_UNICODE_TRANSLATION) {
             return false;
         }
-        throw TextFileError(Reason::Unreadable, GetLastError());
+        // As above: for arguments that this code never gives.
+        throw TextFileError(Reason::Unreadable, GetLastError()); // GCOVR_EXCL_LINE
     }
     text.resize(static_cast<std::size_t>(length));
     return true;
