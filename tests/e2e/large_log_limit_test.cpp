@@ -180,15 +180,7 @@ TEST(LargeLogFileTest, ADroppedFileOfThreeGigabytesIsRefusedAtOnce)
     const UploadProgram program;
     program.setText(ControlId::txtADIF, kTypedLog);
     const auto path = program.folder() / L"disk image.adi";
-    {
-        const win32::UniqueKernelHandle file(
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
-        LARGE_INTEGER end{};
-        end.QuadPart = 3'000'000'000LL;
-        ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
-        ASSERT_TRUE(SetEndOfFile(file.get()));
-    }
+    zelk_test::writeFileOfSize(path, 3'000'000'000ULL);
     program.dropFromInside({path});
     const auto dropped = std::chrono::steady_clock::now();
     const MessageBoxView box = program.waitForMessageBox();

@@ -113,6 +113,18 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes)
     }
 }
 
+void writeFileOfSize(const std::filesystem::path& path, std::uint64_t bytes)
+{
+    const win32::UniqueKernelHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(bytes);
+    if (file.get() == INVALID_HANDLE_VALUE || !SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) ||
+        !SetEndOfFile(file.get())) {
+        throw std::runtime_error("cannot make " + path.string() + " of " + std::to_string(bytes) + " bytes");
+    }
+}
+
 std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

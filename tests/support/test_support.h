@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -57,6 +58,9 @@ private:
 };
 
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
+// A new file of that many bytes, none of them written: made at once, however large. Throws
+// std::runtime_error where it cannot be made.
+void writeFileOfSize(const std::filesystem::path& path, std::uint64_t bytes);
 std::string readFile(const std::filesystem::path& path);
 std::vector<LibraryEvent> readLibraryEvents(const std::filesystem::path& path);
 std::vector<LibraryEvent> libraryCalls(const std::vector<LibraryEvent>& events);

@@ -206,15 +206,7 @@ TEST(TextFileTest, AFileOfGigabytesIsRefusedByItsSizeWithoutBeingRead)
     const zelk_test::TempFolder folder;
     const auto path = folder.path() / "image.adi";
     constexpr std::uint64_t kBytes = 3'000'000'000ULL;
-    {
-        const win32::UniqueKernelHandle file(
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
-        LARGE_INTEGER end{};
-        end.QuadPart = static_cast<LONGLONG>(kBytes);
-        ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
-        ASSERT_TRUE(SetEndOfFile(file.get()));
-    }
+    zelk_test::writeFileOfSize(path, kBytes);
     PROCESS_MEMORY_COUNTERS before{};
     ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
     const auto started = std::chrono::steady_clock::now();
@@ -270,15 +262,7 @@ TEST(TextFileTest, ALogLargerThanTheProcessCanHoldIsRefusedForWantOfMemory)
     }
     const zelk_test::TempFolder folder;
     const auto path = folder.path() / "image.adi";
-    {
-        const win32::UniqueKernelHandle file(
-            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_NE(file.get(), INVALID_HANDLE_VALUE);
-        LARGE_INTEGER end{};
-        end.QuadPart = 2'500'000'000LL;
-        ASSERT_TRUE(SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
-        ASSERT_TRUE(SetEndOfFile(file.get()));
-    }
+    zelk_test::writeFileOfSize(path, 2'500'000'000ULL);
     try {
         static_cast<void>(win32::readTextFile(path.wstring(), kNoLimit));
         ADD_FAILURE() << "read";
