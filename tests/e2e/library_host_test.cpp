@@ -135,6 +135,23 @@ INSTANTIATE_TEST_SUITE_P(
                    L"It happened in zelk-upload.exe at offset 0x00000000."}}),
     [](const auto& test) { return test.param.name; });
 
+// A crash before the first press, on a thread that runs no module of the program's or of a
+// library's: reported as the program's own, in the user's language, which is chosen at the crash
+// where no press chose it before.
+TEST(CrashReportTest, ACrashBeforeAnyPressIsReportedAsTheProgramsOwn)
+{
+    const UploadProgram program;
+    program.startThreadAstray();
+    const MessageBoxView box = program.waitForMessageBox();
+    EXPECT_TRUE(box.showsIcon);
+    expectContains(box.text, L"Zelk Upload met an error that it cannot recover from.\n\n");
+    expectContains(box.text, codeText(EXCEPTION_ACCESS_VIOLATION));
+    expectContains(box.text, kClosesNow);
+    EXPECT_EQ(box.text.find(kCheckYourAccount), std::wstring::npos) << "no library was called";
+    program.dismiss(box);
+    EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
 // A stack overflow in the library, reported as the library's.
 CrashCase stackOverflowCase(std::string name, std::wstring howTheLibraryFails)
 {

@@ -330,6 +330,16 @@ void UploadProgram::letLibraryThreadGo() const
     SetEvent(libraryThreadGo_.get());
 }
 
+void UploadProgram::startThreadAstray() const
+{
+    constexpr std::uintptr_t kNoCode = 0x10;
+    const win32::UniqueKernelHandle thread(CreateRemoteThread(
+        process_.hProcess, nullptr, 0, reinterpret_cast<LPTHREAD_START_ROUTINE>(kNoCode), nullptr, 0, nullptr));
+    if (!thread) {
+        throw std::runtime_error("no thread could be started in the program: error " + std::to_string(GetLastError()));
+    }
+}
+
 void UploadProgram::dropFromInside(const std::vector<std::filesystem::path>& paths) const
 {
     armDropFromInside(paths);

@@ -127,6 +127,9 @@ public:
     void setLibraryReply(std::string_view bytes) const;
     // Lets a thread that the scripted library started at a call act: crash, or drop files.
     void letLibraryThreadGo() const;
+    // Starts a thread in the program's process at an address where no code is, as a thread that
+    // another program put there and that went astray: the process crashes outside every module.
+    void startThreadAstray() const;
     // Drops the files on Form1 from inside its process, with a real HDROP as a file manager
     // makes it: a press lets the scripted library in, and once its reply is dismissed, the
     // library's thread posts the drop. Returns without waiting for the drop to be taken.
