@@ -254,7 +254,27 @@ void waitForTheTest()
     CloseHandle(go);
 }
 
-enum class LaterCrash { InLibrary, InProgram, BlockingThreadAttach, HoldingHeapLock, AtOnce };
+enum class LaterCrash { InLibrary, InProgram, BlockingThreadAttach, HoldingHeapLock, AtOnce, WhileTheReportShows };
+
+BOOL CALLBACK findShownMessageBox(HWND window, LPARAM found)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t name[16]{};
+    GetClassNameW(window, name, 16);
+    if (process != GetCurrentProcessId() || std::wstring(name) != L"#32770" || !IsWindowVisible(window)) {
+        return TRUE;
+    }
+    *reinterpret_cast<bool*>(found) = true;
+    return FALSE;
+}
+
+bool processShowsAMessageBox()
+{
+    bool found = false;
+    EnumWindows(findShownMessageBox, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 
 // A lock of the library's, as a runtime has, that its thread-attach code takes once told to.
 CRITICAL_SECTION libraryLock;
@@ -263,7 +283,12 @@ std::atomic<bool> threadAttachTakesTheLock{false};
 DWORD WINAPI crashLater(void* how)
 {
     const auto crash = static_cast<LaterCrash>(reinterpret_cast<std::uintptr_t>(how));
-    if (crash != LaterCrash::AtOnce) {
+    if (crash == LaterCrash::WhileTheReportShows) {
+        while (!processShowsAMessageBox()) {
+            Sleep(10);
+        }
+        record(LibraryEventKind::SecondCrash, {});
+    } else if (crash != LaterCrash::AtOnce) {
         waitForTheTest();
     }
     if (crash == LaterCrash::InProgram) {
@@ -357,6 +382,9 @@ void crashAsTold(const std::wstring& how)
         crashOnThread(LaterCrash::BlockingThreadAttach);
     } else if (how == zelk_test::kCrashHoldingHeapLock) {
         crashOnThread(LaterCrash::HoldingHeapLock);
+    } else if (how == zelk_test::kCrashTwice) {
+        crashOnThread(LaterCrash::WhileTheReportShows);
+        writeThroughNull();
     } else if (how == zelk_test::kCrashOnLibraryThreadDuringCall) {
         crashOnThread(LaterCrash::AtOnce);
         Sleep(3000);

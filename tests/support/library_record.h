@@ -18,6 +18,7 @@ enum class LibraryEventKind : char {
     Pumped = 'P',     // fields: whether Form1 was enabled during the call, and whether the loop got WM_QUIT
     DropTaken = 'T',  // fields: the cursor while Form1's thread took a drop, and once it was back in a
                       // message loop (kWaitCursorShown or kOtherCursorShown)
+    SecondCrash = 'S', // a thread of the library's crashes next, while the report of the first shows
 };
 
 // The Called event's fields. The first three hold the bytes before their NUL; the reply buffer
@@ -87,6 +88,9 @@ inline constexpr wchar_t kCrashOnLibraryThreadDuringCall[] = L"library-thread-du
 inline constexpr wchar_t kCrashBlockingThreadAttach[] = L"thread-attach-lock";
 // As kCrashOnLibraryThread, holding the process heap's lock.
 inline constexpr wchar_t kCrashHoldingHeapLock[] = L"heap-lock";
+// The call writes through a null pointer, and a thread of the library's does so too once the
+// crash report shows, recording a SecondCrash event first.
+inline constexpr wchar_t kCrashTwice[] = L"twice";
 // Set: the library sets an unhandled-exception filter of its own when it loads and at each call,
 // as some runtimes and crash reporters do; it ends the process with kLibraryFilterExitCode.
 inline constexpr wchar_t kOwnFilterVariable[] = L"ZELK_TEST_OWN_FILTER";
