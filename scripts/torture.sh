@@ -44,7 +44,7 @@ if [ $# -gt 0 ] || [[ ! $wine =~ ^(8|10|both)$ ]]; then
 fi
 [ ${#presets[@]} -gt 0 ] || presets=(win32 win64)
 paths=(start-up press-twice library-missing library-start-fails paste-text paste-file drop-one-file
-  drop-several-files library-crash stack-overflow)
+  drop-several-files library-crash stack-overflow program-crash)
 [ ${#chosen[@]} -eq 0 ] || paths=("${chosen[@]}")
 
 if [ -z "${ZELK_TORTURE_NO_BUILD:-}" ]; then

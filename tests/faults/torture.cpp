@@ -142,6 +142,8 @@ std::vector<Path> paths()
         {"library-crash", [scripted] { return withLibrary(scripted, kCrashByNullWrite); }, {press()}},
         {"stack-overflow",
          [scripted] { return withLibrary(scripted, std::wstring(kCrashByStackOverflow) + L" 0"); }, {press()}},
+        {"program-crash", [] { return ProgramSetup{}; },
+         {{"a thread astray", [](const UploadProgram& program) { program.startThreadAstray(); }, std::nullopt}}},
     };
 }
 
