@@ -541,7 +541,16 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
             }
             return closes(program, block.control(), {Outcome::message, said});
         }
-        before = boxTexts(program);
+        // A failure that comes once the step has ended as it should (the message loop's, say) can
+        // end the program in its last words while the boxes are read.
+        const std::optional<BoxTexts> after = answeredTexts(program);
+        if (!after) {
+            if (std::optional<RunResult> ended = endAfterBox(program, block.control())) {
+                return *ended;
+            }
+            return {Outcome::bad, step.name + ": the window does not answer after the step"};
+        }
+        before = *after;
         ++stepIndex;
     }
     return closes(program, block.control(), {Outcome::success, {}});
