@@ -99,7 +99,13 @@ run_side_by_side() {
     running=$((running - 1))
   done
 }
-torture="ZELK_ENTRY_ANY_CORE=1 bash scripts/wine-entry.sh"
+# Each Wine has a time of its own, past which its entry ends it and the run fails: a driver whose
+# Wine stops answering (Debian 13's wineserver was once found spinning for half an hour in a
+# share of the paste of a file, every call of the driver's and the program's waiting on it) would
+# otherwise hold the whole run. A full share has taken a few minutes, a shallow path less than one.
+seconds=900
+[ "${mode[0]}" != --full ] || seconds=1800
+torture="ZELK_ENTRY_SECONDS=$seconds ZELK_ENTRY_ANY_CORE=1 bash scripts/wine-entry.sh"
 started=$(date +%s)
 # A full run gives each path's runs to several Wines side by side, each with a share of them. The
 # path's calls are counted once, first, and each share is given the count: the load of the
