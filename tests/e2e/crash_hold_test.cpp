@@ -1,11 +1,14 @@
 // The crash report holds: from the crash on, Form1 takes no input whichever thread crashed and
 // wherever the window's thread is; the report comes though the crash holds a lock that a new
-// thread would wait for, and the program ends by itself where the report cannot come; a library's own crash
-// filter does not replace it. And Form1 takes no input during the library's call.
+// thread would wait for, and a second crash changes nothing; the program ends by itself where the
+// report cannot come; a library's own crash filter does not replace it. And Form1 takes no input during the library's call.
 
 #include "tests/e2e/upload_program.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace zelk_test {
 namespace {
@@ -40,6 +43,29 @@ TEST(CrashHoldTest, WhileTheReportShowsForm1TakesNoPressAndNoClose)
     EXPECT_EQ(program.libraryCalls().size(), 1U) << "nothing is sent a second time";
 
     program.dismiss(report);
+    EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
+// A second crash while the first one's report shows, on another thread of the library's: the
+// report stays, alone, until it is dismissed, and the program ends with the first crash's code.
+TEST(CrashHoldTest, ASecondCrashWhileTheReportShowsChangesNothing)
+{
+    ProgramSetup setup;
+    setup.libraryCrash = kCrashTwice;
+    const UploadProgram program(setup);
+    program.press();
+    const MessageBoxView box = program.waitForMessageBox();
+    EXPECT_NE(box.text.find(L"The upload library zelk.DLL failed while sending."), std::wstring::npos)
+        << testing::PrintToString(box.text);
+    ASSERT_TRUE(zelk_test::waitUntil([&] {
+        const std::vector<LibraryEvent> events = program.libraryEvents();
+        return std::any_of(events.begin(), events.end(),
+                           [](const LibraryEvent& event) { return event.kind == LibraryEventKind::SecondCrash; });
+    })) << "the library's second thread did not crash";
+    // What a second report or an end of the process would take, given time to.
+    EXPECT_FALSE(zelk_test::waitUntil([&] { return !program.isRunning() || program.openMessageBoxCount() != 1; },
+                                      std::chrono::seconds(2)));
+    program.dismiss(box);
     EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 

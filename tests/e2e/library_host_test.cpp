@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-
 namespace zelk_test {
 namespace {
 
@@ -151,28 +148,6 @@ TEST(CrashReportTest, ACrashBeforeAnyPressIsReportedAsTheProgramsOwn)
     expectContains(box.text, codeText(EXCEPTION_ACCESS_VIOLATION));
     expectContains(box.text, kClosesNow);
     EXPECT_EQ(box.text.find(kCheckYourAccount), std::wstring::npos) << "no library was called";
-    program.dismiss(box);
-    EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
-}
-
-// A second crash while the first one's report shows, on another thread of the library's: the
-// report stays, alone, until it is dismissed, and the program ends with the first crash's code.
-TEST(CrashReportTest, ASecondCrashWhileTheReportShowsChangesNothing)
-{
-    ProgramSetup setup;
-    setup.libraryCrash = kCrashTwice;
-    const UploadProgram program(setup);
-    program.press();
-    const MessageBoxView box = program.waitForMessageBox();
-    expectContains(box.text, kLibraryFailed);
-    ASSERT_TRUE(zelk_test::waitUntil([&] {
-        const std::vector<LibraryEvent> events = program.libraryEvents();
-        return std::any_of(events.begin(), events.end(),
-                           [](const LibraryEvent& event) { return event.kind == LibraryEventKind::SecondCrash; });
-    })) << "the library's second thread did not crash";
-    // What a second report or an end of the process would take, given time to.
-    EXPECT_FALSE(zelk_test::waitUntil([&] { return !program.isRunning() || program.openMessageBoxCount() != 1; },
-                                      std::chrono::seconds(2)));
     program.dismiss(box);
     EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }

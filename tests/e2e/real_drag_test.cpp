@@ -4,6 +4,7 @@
 // and with Wine's plain X11 windows. A machine without GTK fails these tests: they do not skip.
 
 #include "tests/e2e/upload_program.h"
+#include "tests/support/offered_data.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ protected:
         program_.emplace(setup);
         program().setText(ControlId::txtADIF, kTypedLog);
         // The drop target is registered once the window has first gone idle.
-        ASSERT_TRUE(waitUntil([&] { return GetPropW(program().form(), L"OleDropTargetInterface") != nullptr; }))
+        ASSERT_TRUE(waitUntil([&] { return GetPropW(program().form(), kOleDropTargetProperty) != nullptr; }))
             << "Form1 never became a drop target";
     }
 

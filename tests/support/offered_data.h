@@ -12,6 +12,10 @@
 
 namespace zelk_test {
 
+// The window property by which OLE marks a window that RegisterDragDrop made a drop target, and
+// keeps its target for drags within the process.
+inline constexpr wchar_t kOleDropTargetProperty[] = L"OleDropTargetInterface";
+
 // Data that offers each format it holds as global memory, made afresh at each GetData.
 class OfferedData final : public IDataObject {
 public:

@@ -25,8 +25,6 @@
 
 namespace {
 
-// The property by which OLE marks a window that RegisterDragDrop made a drop target.
-constexpr wchar_t kOleDropTarget[] = L"OleDropTargetInterface";
 constexpr wchar_t kEarlierLog[] = L"<CALL:4>Q1AB <EOR>";
 const std::wstring kDroppedLog = L"<CALL:5>Q7ZXY <EOR>\r\n<CALL:4>Q2CD <EOR>";
 
@@ -72,7 +70,7 @@ protected:
         window_ = FindWindowExW(nullptr, nullptr, L"ZelkUpload.Form1", nullptr);
         ASSERT_NE(window_, nullptr);
         form_->takeDrops(win32::Elevation::Standard);
-        target_ = static_cast<IDropTarget*>(GetPropW(window_, kOleDropTarget));
+        target_ = static_cast<IDropTarget*>(GetPropW(window_, zelk_test::kOleDropTargetProperty));
         ASSERT_NE(target_, nullptr) << "the window is not a drop target";
     }
 

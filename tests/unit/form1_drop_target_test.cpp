@@ -3,14 +3,12 @@
 // UIPI, so the answer to "elevated?" is given here.
 
 #include "app/form1.h"
+#include "tests/support/offered_data.h"
 #include "win32/elevation.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// The property by which OLE marks a window that RegisterDragDrop made a drop target.
-constexpr wchar_t kOleDropTarget[] = L"OleDropTargetInterface";
 
 HWND form1Window()
 {
@@ -27,7 +25,7 @@ TEST_P(Form1DropTargetTest, IsAnOleDropTargetOnlyWhereUipiLetsTheFileManagersDra
         const HWND window = form1Window();
         ASSERT_NE(window, nullptr);
         form.takeDrops(GetParam());
-        EXPECT_EQ(GetPropW(window, kOleDropTarget) != nullptr, !elevated);
+        EXPECT_EQ(GetPropW(window, zelk_test::kOleDropTargetProperty) != nullptr, !elevated);
         EXPECT_NE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0) << "WM_DROPFILES serves in any case";
     }
     EXPECT_EQ(form1Window(), nullptr) << "the window is gone with its owner";

@@ -309,8 +309,7 @@ TEST(LogDropTargetLimitTest, TheRegisteredTargetTakesATextOfTheBuildsMostCharact
         SCOPED_TRACE(length);
         Receiver receiver;
         const app::DropTargetRegistration registration(window, receiver);
-        // Where OLE keeps the target that RegisterDragDrop was given, for drags within the process.
-        auto* const target = static_cast<IDropTarget*>(GetPropW(window, L"OleDropTargetInterface"));
+        auto* const target = static_cast<IDropTarget*>(GetPropW(window, zelk_test::kOleDropTargetProperty));
         ASSERT_NE(target, nullptr) << "the window is not a drop target";
         OfferedData data;
         data.offer(CF_UNICODETEXT, [length] { return globalTextOf(std::wstring(length, L'Q')); });
