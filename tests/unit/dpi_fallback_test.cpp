@@ -155,6 +155,54 @@ TEST(Form1DpiTest, AWindowThatOpensAtAnotherDpiThanTheSystemsIsSizedForIt)
     PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
+// A move to a monitor whose message font the system cannot give lays the controls out for the new
+// dpi and keeps the font that they had: never a control without a font.
+UINT fontFailsFromDpi = 0;
+BOOL WINAPI parametersFailingFromDpi(UINT action, UINT size, void* parameter, UINT winIni, UINT dpi)
+{
+    if (dpi >= fontFailsFromDpi) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return SystemParametersInfoForDpi(action, size, parameter, winIni, dpi);
+}
+
+TEST(Form1DpiTest, AMoveToADpiWhoseFontTheSystemCannotGiveKeepsTheFontItHad)
+{
+    win32::DpiFunctions functions = win32::DpiFunctions::ofThisSystem();
+    ASSERT_NE(functions.systemParametersInfoForDpi, nullptr);
+    const UINT systemDpi = win32::Dpi(functions).system();
+    fontFailsFromDpi = systemDpi + 1;
+    functions.systemParametersInfoForDpi = parametersFailingFromDpi;
+    {
+        const app::Form1 form(GetModuleHandleW(nullptr), functions);
+        const HWND window = threadForm1();
+        ASSERT_NE(window, nullptr);
+        const HWND logBox = GetDlgItem(window, static_cast<int>(app::ControlId::txtADIF));
+        const auto fontBefore = SendMessageW(logBox, WM_GETFONT, 0, 0);
+        ASSERT_NE(fontBefore, 0);
+
+        const UINT newDpi = 2 * systemDpi;
+        RECT suggested{};
+        GetWindowRect(window, &suggested);
+        SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(newDpi, newDpi), reinterpret_cast<LPARAM>(&suggested));
+        for (const zelk_test::ExpectedControl& expected : zelk_test::kExpectedControls) {
+            SCOPED_TRACE(static_cast<int>(expected.id));
+            const HWND control = GetDlgItem(window, static_cast<int>(expected.id));
+            RECT box{};
+            GetWindowRect(control, &box);
+            const RECT wanted = zelk_test::expectedRect(expected, static_cast<int>(newDpi));
+            EXPECT_EQ(box.right - box.left, wanted.right - wanted.left);
+            EXPECT_EQ(box.bottom - box.top, wanted.bottom - wanted.top);
+            EXPECT_EQ(SendMessageW(control, WM_GETFONT, 0, 0), fontBefore);
+        }
+        LOGFONTW font{};
+        EXPECT_NE(GetObjectW(reinterpret_cast<HFONT>(fontBefore), sizeof font, &font), 0) << "the font is still alive";
+    }
+    MSG quit{};
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
 // Run by the test below, in a process of its own that started at the dpi that it names.
 TEST(DpiFallbackLayoutTest, DISABLED_Form1InThisProcess)
 {
