@@ -175,10 +175,11 @@ LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam
     if (message == WM_NCCREATE) {
         auto* form = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
         // A window that could not keep its owner would take no input: it is not made, and the
-        // start-up says so.
+        // start-up says so. A new window's user data is 0, which is what the call answers whether
+        // it failed or not: the error alone tells.
         SetLastError(ERROR_SUCCESS);
-        if (SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form)) == 0 &&
-            GetLastError() != ERROR_SUCCESS) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+        if (GetLastError() != ERROR_SUCCESS) {
             return FALSE;
         }
         form->window_.reset(window);

@@ -142,6 +142,27 @@ TEST_F(Form1Test, EnterAndEscInABoxNeitherSendNorClose)
     EXPECT_FALSE(program.openMessageBox().has_value());
 }
 
+// Only the button's click sends: not its other notifications (a button with BS_NOTIFY sends its
+// focus and double clicks), nor a command of another id, such as the dialog manager's IDOK.
+TEST_F(Form1Test, OnlyAClickOfTheButtonSends)
+{
+    const HWND button = program.control(ControlId::Command1);
+    const int buttonId = static_cast<int>(ControlId::Command1);
+    for (const WPARAM command : {MAKEWPARAM(buttonId, BN_SETFOCUS), MAKEWPARAM(buttonId, BN_DOUBLECLICKED),
+                                 MAKEWPARAM(buttonId, BN_KILLFOCUS), MAKEWPARAM(IDOK, BN_CLICKED)}) {
+        // Handled as a press, the command would not return before its reply's box were dismissed.
+        DWORD_PTR result = 0;
+        ASSERT_NE(SendMessageTimeoutW(program.form(), WM_COMMAND, command, reinterpret_cast<LPARAM>(button),
+                                      SMTO_NORMAL, 30000, &result),
+                  0)
+            << "command " << HIWORD(command) << " of control " << LOWORD(command) << " was not handled";
+    }
+    EXPECT_TRUE(program.libraryCalls().empty());
+    EXPECT_FALSE(program.openMessageBox().has_value());
+    program.pressAndReadReply();
+    EXPECT_EQ(program.libraryCalls().size(), 1U);
+}
+
 // The call sign and password boxes take what is typed, and give back what they held by their own
 // undo, Ctrl+Z or Undo in their menu, as edits do: the paste that the program takes over in them
 // leaves the rest of the edit's work to the edit.
