@@ -115,7 +115,7 @@ TEST_P(PasteTest, APasteWhileAnotherProgramHoldsTheClipboardLongerSaysSoAndKeeps
 
 TEST_P(PasteTest, ATextThatItsOwnerNeverHandsOverIsNamedAsSuch)
 {
-    const ClipboardOwner owner(L"unrendered");
+    const ClipboardOwner owner(L"unrendered text");
     program_.postPasteOfTheClipboard(GetParam().id);
     const MessageBoxView box = program_.waitForMessageBox();
     EXPECT_NE(box.text.find(L"the program that copied it did not hand it over"), std::wstring::npos)
@@ -157,6 +157,20 @@ TEST_P(PasteTest, AClipboardOfNoTextPastesNothingAndSaysNothing)
         << "the paste did not end: " << utf8FromWide(program_.openMessageBox() ? program_.openMessageBox()->text : L"");
     EXPECT_FALSE(program_.openMessageBox().has_value());
     EXPECT_EQ(program_.text(GetParam().id), kTyped);
+}
+
+// Files that a file manager copied and never hands over, as one that ended since: the paste of
+// the log box says that the files could not be read, and the box keeps its text.
+TEST(PasteFilesTest, FilesThatTheirOwnerNeverHandsOverAreRefusedAndTheLogIsKept)
+{
+    const UploadProgram program;
+    program.setText(ControlId::txtADIF, kTyped);
+    const ClipboardOwner owner(L"unrendered files");
+    program.postPasteOfTheClipboard(ControlId::txtADIF);
+    const MessageBoxView box = program.waitForMessageBox();
+    EXPECT_EQ(box.text.find(L"The dropped files could not be read.\n\n"), 0U) << utf8FromWide(box.text);
+    program.dismiss(box);
+    EXPECT_EQ(program.text(ControlId::txtADIF), kTyped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, PasteTest,

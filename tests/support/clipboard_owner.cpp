@@ -2,8 +2,8 @@
 // remote-desktop clients are:
 //   clipboard-owner.exe hold MILLISECONDS READY   opens the clipboard, as such a program does for
 //       a moment after each copy, and holds it for that long
-//   clipboard-owner.exe unrendered READY          owns the clipboard with a text that it promises
-//       (delayed rendering) and never hands over, until it is ended
+//   clipboard-owner.exe unrendered text|files READY   owns the clipboard with a text, or copied
+//       files, that it promises (delayed rendering) and never hands over, until it is ended
 // Each writes the file READY once the clipboard is in that state.
 
 #include <windows.h>
@@ -31,7 +31,7 @@ int holdTheClipboard(DWORD milliseconds, const wchar_t* ready)
 
 LRESULT CALLBACK ownerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // WM_RENDERFORMAT is left unanswered: the text that was promised never comes.
+    // WM_RENDERFORMAT is left unanswered: what was promised never comes.
     if (message == WM_DESTROY) {
         PostQuitMessage(0);
         return 0;
@@ -39,7 +39,7 @@ LRESULT CALLBACK ownerProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-int promiseATextThatNeverComes(const wchar_t* ready)
+int promiseWhatNeverComes(UINT format, const wchar_t* ready)
 {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = ownerProcedure;
@@ -52,7 +52,7 @@ int promiseATextThatNeverComes(const wchar_t* ready)
         return 1;
     }
     EmptyClipboard();
-    SetClipboardData(CF_UNICODETEXT, nullptr);
+    SetClipboardData(format, nullptr);
     CloseClipboard();
     sayReady(ready);
     MSG message;
@@ -69,8 +69,13 @@ int wmain(int argc, wchar_t** argv)
     if (argc == 4 && std::wcscmp(argv[1], L"hold") == 0) {
         return holdTheClipboard(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)), argv[3]);
     }
-    if (argc == 3 && std::wcscmp(argv[1], L"unrendered") == 0) {
-        return promiseATextThatNeverComes(argv[2]);
+    if (argc == 4 && std::wcscmp(argv[1], L"unrendered") == 0) {
+        if (std::wcscmp(argv[2], L"text") == 0) {
+            return promiseWhatNeverComes(CF_UNICODETEXT, argv[3]);
+        }
+        if (std::wcscmp(argv[2], L"files") == 0) {
+            return promiseWhatNeverComes(CF_HDROP, argv[3]);
+        }
     }
     return 2;
 }
