@@ -3,10 +3,13 @@
 // UIPI, so the answer to "elevated?" is given here.
 
 #include "app/form1.h"
+#include "tests/support/message_box_reader.h"
 #include "tests/support/offered_data.h"
 #include "win32/elevation.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -39,6 +42,41 @@ INSTANTIATE_TEST_SUITE_P(Elevation, Form1DropTargetTest,
                          [](const auto& test) {
                              return test.param == win32::Elevation::Elevated ? "Elevated" : "Standard";
                          });
+
+// A drop is opened once OLE's loop has returned, by a message that the window posts itself. Of two
+// drops that come before the window gets to the first's message, the last is opened, once, and
+// the second message finds nothing left to open.
+TEST(Form1DropTest, OfTwoDropsBeforeTheFirstIsOpenedTheLastIsOpenedOnce)
+{
+    zelk_test::MessageBoxReader reader(GetCurrentThreadId());
+    {
+        app::Form1 form(GetModuleHandleW(nullptr), win32::DpiFunctions::ofThisSystem());
+        const HWND window = form1Window();
+        ASSERT_NE(window, nullptr);
+        form.takeDrops(win32::Elevation::Standard);
+        auto* target = static_cast<IDropTarget*>(GetPropW(window, zelk_test::kOleDropTargetProperty));
+        ASSERT_NE(target, nullptr);
+        for (const std::wstring& log : {std::wstring(L"<CALL:4>Q1AB <EOR>"), std::wstring(L"<CALL:4>Q2CD <EOR>")}) {
+            zelk_test::OfferedData data;
+            data.offer(CF_UNICODETEXT, [&log] { return zelk_test::globalTextOf(log); });
+            DWORD effect = DROPEFFECT_COPY;
+            target->DragEnter(&data, MK_LBUTTON, {10, 10}, &effect);
+            effect = DROPEFFECT_COPY;
+            target->Drop(&data, 0, {12, 12}, &effect);
+        }
+        unsigned opened = 0;
+        MSG message{};
+        while (PeekMessageW(&message, window, WM_APP, 0xBFFF, PM_REMOVE)) {
+            DispatchMessageW(&message);
+            ++opened;
+        }
+        EXPECT_EQ(opened, 2U) << "a message for each drop";
+        EXPECT_EQ(form.boxText(upload::Box::Adif), L"<CALL:4>Q2CD <EOR>");
+    }
+    EXPECT_TRUE(reader.take().empty()) << "nothing to say";
+    MSG quit{};
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
 
 // UIPI keeps a file manager's drags from a program of a higher integrity level than its own: a
 // program that runs at the shell's own level, elevated or not, takes them as an OLE drop target.
