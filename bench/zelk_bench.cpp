@@ -185,7 +185,7 @@ std::size_t sendPath(const BenchForm& form, upload::ZelkLibrary& noop)
     upload::LibraryArguments arguments(form, noop.replyBuffer());
     arguments.passTo(noop.entry());
     static_cast<void>(noop.replyBuffer().takeBytesWrittenPast());
-    return arguments.reply().size();
+    return arguments.reply().length;
 }
 
 // The same platform calls that a press makes, with nothing of the program's around them.

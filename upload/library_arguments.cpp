@@ -55,9 +55,12 @@ std::array<BoxLoss, 3> LibraryArguments::codePageLosses() const noexcept
             BoxLoss{Box::Password, password_.codePageLoss()}};
 }
 
-std::wstring LibraryArguments::reply() const
+ReplyText LibraryArguments::reply() const
 {
-    return wideFromLibraryText(replyBuffer_.data(), kReplyLength);
+    ReplyText text;
+    // The last character stays the NUL that ends the text.
+    text.length = wideFromLibraryText({replyBuffer_.data(), kReplyLength}, std::span(text.characters).first(kReplyLength));
+    return text;
 }
 
 } // namespace upload

@@ -12,6 +12,16 @@ namespace upload {
 class UploadForm;
 enum class Box;
 
+// The reply buffer's kReplyLength bytes converted back, NULs and all, held where no heap is
+// needed: once the library has been called, what is shown of its reply must not wait on memory
+// that may have run out.
+struct ReplyText {
+    std::array<wchar_t, kReplyLength + 1> characters{};
+    std::size_t length = 0;
+    // Up to the first NUL, which is where the message box cuts it: a reply without one shows whole.
+    [[nodiscard]] const wchar_t* shown() const noexcept { return characters.data(); }
+};
+
 // What the code page changed of one box's text.
 struct BoxLoss {
     Box box;
@@ -28,9 +38,8 @@ public:
     // Calls the library with the four texts and returns once it has.
     void passTo(SendZelkEntry sendZelk);
 
-    // The reply buffer over its full length, converted back: the message box cuts it at the
-    // first NUL, so a reply without one shows whole. Throws SendFailure.
-    [[nodiscard]] std::wstring reply() const;
+    // The reply buffer over its full length, converted back. Throws SendFailure.
+    [[nodiscard]] ReplyText reply() const;
 
     // What the code page changed of each box's text, in the order of the boxes.
     [[nodiscard]] std::array<BoxLoss, 3> codePageLosses() const noexcept;

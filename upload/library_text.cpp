@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace upload {
@@ -52,22 +53,18 @@ LibraryText::LibraryText(std::wstring_view text, Secrecy secrecy)
     bytes_[length_] = '\0';
 }
 
-std::wstring wideFromLibraryText(const char* bytes, std::size_t byteCount)
+std::size_t wideFromLibraryText(std::string_view bytes, std::span<wchar_t> wide)
 {
-    const UINT failure = IDS_REPLY_NOT_CONVERTED;
-    const int byteLength = platformLength(byteCount);
+    const int byteLength = platformLength(bytes.size());
     if (byteLength == 0) {
-        return {};
+        return 0;
     }
-    const int wideLength = MultiByteToWideChar(CP_ACP, 0, bytes, byteLength, nullptr, 0);
-    if (wideLength == 0) {
-        throwLastErrorFailure(failure);
+    const int room = static_cast<int>(std::min<std::size_t>(wide.size(), INT_MAX));
+    const int written = MultiByteToWideChar(CP_ACP, 0, bytes.data(), byteLength, wide.data(), room);
+    if (written == 0) {
+        throwLastErrorFailure(IDS_REPLY_NOT_CONVERTED);
     }
-    std::wstring text(static_cast<std::size_t>(wideLength), L'\0');
-    if (MultiByteToWideChar(CP_ACP, 0, bytes, byteLength, text.data(), wideLength) != wideLength) {
-        throwLastErrorFailure(failure);
-    }
-    return text;
+    return static_cast<std::size_t>(written);
 }
 
 } // namespace upload

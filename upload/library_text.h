@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,8 +50,10 @@ private:
     std::optional<CodePageLoss> codePageLoss_;
 };
 
-// Converts the first byteCount bytes of library text back to wide text. NUL bytes among them are
-// converted like any other, so the result may hold NULs. Throws SendFailure.
-std::wstring wideFromLibraryText(const char* bytes, std::size_t byteCount);
+// Converts library text back to wide text, into wide, and returns how many characters it wrote.
+// NUL bytes are converted like any other. An ANSI code page makes at most one character of a byte
+// (UTF-8 two of four bytes, a double-byte page one of two), so room for as many characters as
+// there are bytes is enough. Needs no heap but to report a failure. Throws SendFailure.
+std::size_t wideFromLibraryText(std::string_view bytes, std::span<wchar_t> wide);
 
 } // namespace upload

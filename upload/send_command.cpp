@@ -75,16 +75,10 @@ std::wstring codePageNote(const BoxLoss& changed, const std::wstring& codePage)
     return messages::text(codePageNoteFor(changed.box), {codePage, count, examples});
 }
 
-// Hands the boxes' texts to the library and returns what to show of its reply: the reply alone,
-// or, where something went wrong on the way, the reply up to its first NUL and a note of each.
-std::wstring exchangeWithLibrary(const UploadForm& form, ZelkLibrary& library)
+// The reply with a note of each thing that went wrong on the way, the reply up to its first NUL
+// then; the reply alone where nothing did.
+std::wstring replyWithNotes(const ReplyText& reply, ZelkLibrary& library, const LibraryArguments& arguments)
 {
-    LibraryArguments arguments(form, library.replyBuffer());
-    {
-        // Loading the library and its call hold the window's thread.
-        const win32::WaitCursor waitCursor;
-        arguments.passTo(library.entry());
-    }
     std::vector<std::wstring> notes;
     if (const std::size_t bytesPast = library.replyBuffer().takeBytesWrittenPast(); bytesPast != 0) {
         notes.push_back(overrunNote(bytesPast));
@@ -98,15 +92,11 @@ std::wstring exchangeWithLibrary(const UploadForm& form, ZelkLibrary& library)
             notes.push_back(codePageNote(changed, codePage));
         }
     }
-    std::wstring reply = arguments.reply();
-    if (notes.empty()) {
-        return reply;
-    }
-    reply.resize(std::wcslen(reply.c_str()));
+    std::wstring shown = reply.shown();
     for (const std::wstring& note : notes) {
-        reply += L"\n\n" + note;
+        shown += L"\n\n" + note;
     }
-    return reply;
+    return shown;
 }
 
 std::wstring describe(const SendFailure& failure)
@@ -118,11 +108,38 @@ std::wstring describe(const SendFailure& failure)
     return text + L"\n\n" + messages::text(IDS_TEXTS_KEPT);
 }
 
-// Needs no heap, for it is what the user sees when memory has run out.
+// Needs no heap, for it is what the user sees when memory has run out before the library's call.
 void showOutOfMemory(UploadForm& form) noexcept
 {
     form.showMessage(messages::textWithoutHeap({{IDS_NO_MEMORY_FOR_TEXTS, {L"8"}}, {IDS_NOTHING_SENT_CLOSE_PROGRAMS}}),
                      MessageKind::Failure);
+}
+
+// What the library replied, once it has been called. Where memory runs out from here on, the
+// reply is shown alone, or that it could not be converted: never that nothing was sent, which
+// would have the user send the log again.
+void showReply(UploadForm& form, ZelkLibrary& library, const LibraryArguments& arguments) noexcept
+{
+    ReplyText reply;
+    try {
+        reply = arguments.reply();
+    } catch (const SendFailure& failure) {
+        try {
+            form.showMessage(describe(failure).c_str(), MessageKind::Failure);
+        } catch (const std::bad_alloc&) {
+            form.showMessage(messages::textWithoutHeap(IDS_REPLY_NOT_CONVERTED), MessageKind::Failure);
+        }
+        return;
+    } catch (const std::bad_alloc&) {
+        // The conversion failed, and found no memory to say so in.
+        form.showMessage(messages::textWithoutHeap(IDS_REPLY_NOT_CONVERTED), MessageKind::Failure);
+        return;
+    }
+    try {
+        form.showMessage(replyWithNotes(reply, library, arguments).c_str(), MessageKind::Reply);
+    } catch (const std::bad_alloc&) {
+        form.showMessage(reply.shown(), MessageKind::Reply);
+    }
 }
 
 } // namespace
@@ -131,8 +148,13 @@ void sendToZelk(UploadForm& form, ZelkLibrary& library) noexcept
 {
     try {
         try {
-            const std::wstring reply = exchangeWithLibrary(form, library);
-            form.showMessage(reply.c_str(), MessageKind::Reply);
+            LibraryArguments arguments(form, library.replyBuffer());
+            {
+                // Loading the library and its call hold the window's thread.
+                const win32::WaitCursor waitCursor;
+                arguments.passTo(library.entry());
+            }
+            showReply(form, library, arguments);
         } catch (const SendFailure& failure) {
             form.showMessage(describe(failure).c_str(), MessageKind::Failure);
         }

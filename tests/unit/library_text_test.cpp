@@ -192,28 +192,52 @@ TEST(CodePageLabelTest, NamesTheNumberOnceWhateverTheSystemsNameHolds)
     }
 }
 
+// The conversion into room for as many characters as there are bytes, as the reply has.
+std::wstring wideOf(std::string_view bytes)
+{
+    std::wstring wide(bytes.size(), L'#');
+    wide.resize(upload::wideFromLibraryText(bytes, wide));
+    return wide;
+}
+
 TEST(WideFromLibraryTextTest, ConvertsEveryByteItIsGivenNulsIncluded)
 {
     const char bytes[] = "reply\0after the nul";
-    const std::wstring text = upload::wideFromLibraryText(bytes, sizeof bytes - 1);
-    EXPECT_EQ(text, std::wstring(L"reply\0after the nul", sizeof bytes - 1));
+    EXPECT_EQ(wideOf({bytes, sizeof bytes - 1}), std::wstring(L"reply\0after the nul", sizeof bytes - 1));
 }
 
+// Each byte value alone, and all of them: no code page makes more characters than bytes.
 TEST(WideFromLibraryTextTest, MatchesThePlatformForEveryByteValue)
 {
     std::string bytes;
     for (int value = 1; value < 256; ++value) {
-        bytes.push_back(static_cast<char>(value));
+        const std::string single(1, static_cast<char>(value));
+        EXPECT_EQ(wideOf(single), zelk_test::wideFromAnsi(single)) << value;
+        bytes += single;
     }
-    EXPECT_EQ(upload::wideFromLibraryText(bytes.data(), bytes.size()), zelk_test::wideFromAnsi(bytes));
+    EXPECT_EQ(wideOf(bytes), zelk_test::wideFromAnsi(bytes));
+}
+
+// Too little room is a failure to convert, never a text cut short.
+TEST(WideFromLibraryTextTest, TooLittleRoomIsRefused)
+{
+    wchar_t wide[4]{};
+    try {
+        static_cast<void>(upload::wideFromLibraryText("reply", wide));
+        FAIL() << "converted";
+    } catch (const upload::SendFailure& failure) {
+        EXPECT_EQ(failure.summary(), L"The library's reply could not be converted from the system's code page.");
+        EXPECT_EQ(failure.error(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    }
 }
 
 // The platform's conversions count in int: more is refused before a byte is read, never cut.
 TEST(WideFromLibraryTextTest, MoreBytesThanThePlatformCountsAreRefusedUnread)
 {
     const char bytes[] = "reply";
+    wchar_t wide[8]{};
     try {
-        static_cast<void>(upload::wideFromLibraryText(bytes, static_cast<std::size_t>(INT_MAX) + 1));
+        static_cast<void>(upload::wideFromLibraryText({bytes, static_cast<std::size_t>(INT_MAX) + 1}, wide));
         FAIL() << "converted";
     } catch (const upload::SendFailure& failure) {
         EXPECT_EQ(failure.summary(), L"The text is too long to be handed to the upload library.");
@@ -223,7 +247,7 @@ TEST(WideFromLibraryTextTest, MoreBytesThanThePlatformCountsAreRefusedUnread)
 
 TEST(WideFromLibraryTextTest, NothingGivesNothing)
 {
-    EXPECT_EQ(upload::wideFromLibraryText("", 0), L"");
+    EXPECT_EQ(wideOf(""), L"");
 }
 
 } // namespace
