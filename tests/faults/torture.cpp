@@ -464,6 +464,7 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
     std::size_t stepIndex = 0;
     for (const Step& step : path.steps) {
         const StepEnd* expected = baseline != nullptr ? &baseline->steps[stepIndex] : nullptr;
+        const std::size_t callsBefore = program.libraryCalls().size();
         step.act(program);
         const std::optional<StepEnd> end = waitForStepEnd(program, block.control(), step, expected, before);
         if (!end) {
@@ -532,6 +533,11 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
             const std::string said = end->box ? utf8(end->box->text) : "(a message that the system could not show)";
             if (step.box && *step.box != ControlId::txtADIF && said.find("log box") != std::string::npos) {
                 return {Outcome::bad, step.name + ": the message names the log box: \"" + said + "\""};
+            }
+            // Once the library has been called, the log may have gone: a message that says that
+            // nothing was sent would have the user send it again.
+            if (said.find("Nothing was sent.") != std::string::npos && program.libraryCalls().size() > callsBefore) {
+                return {Outcome::bad, step.name + ": the library was called, and the message says \"" + said + "\""};
             }
             if (!windowAnswers(program)) {
                 return {Outcome::bad, step.name + ": the window does not answer after \"" + said + "\""};
