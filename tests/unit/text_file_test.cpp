@@ -253,21 +253,33 @@ TEST(TextFileTest, ALogCutShortWhileItIsReadIsReadAsFarAsItGoes)
     EXPECT_EQ(text, L"<CALL:4>Q1AB <EOR>");
 }
 
-// A log larger than a 32-bit process can hold, read with no limit of characters: refused for want
-// of memory, without a byte of it read.
-TEST(TextFileTest, ALogLargerThanTheProcessCanHoldIsRefusedForWantOfMemory)
+// A log larger than a 32-bit process can hold, read with a limit of characters that lets it
+// through: refused, without a byte of it read, for want of memory, or, beyond what the process
+// can address at all, for its size.
+TEST(TextFileTest, ALogLargerThanTheProcessCanHoldIsRefused)
 {
     if (sizeof(void*) == 8) {
         GTEST_SKIP() << "a 64-bit process can hold it";
     }
+    const struct {
+        std::uint64_t bytes;
+        std::size_t mostCharacters;
+        Reason reason;
+    } logs[] = {
+        {2'500'000'000ULL, kNoLimit, Reason::NoMemory},
+        {5'000'000'000ULL, 2'000'000'000, Reason::TooManyBytes},
+    };
     const zelk_test::TempFolder folder;
-    const auto path = folder.path() / "image.adi";
-    zelk_test::writeFileOfSize(path, 2'500'000'000ULL);
-    try {
-        static_cast<void>(win32::readTextFile(path.wstring(), kNoLimit));
-        ADD_FAILURE() << "read";
-    } catch (const win32::TextFileError& error) {
-        EXPECT_EQ(static_cast<int>(error.reason()), static_cast<int>(Reason::NoMemory));
+    for (const auto& log : logs) {
+        SCOPED_TRACE(log.bytes);
+        const auto path = folder.path() / ("image " + std::to_string(log.bytes) + ".adi");
+        zelk_test::writeFileOfSize(path, log.bytes);
+        try {
+            static_cast<void>(win32::readTextFile(path.wstring(), log.mostCharacters));
+            ADD_FAILURE() << "read";
+        } catch (const win32::TextFileError& error) {
+            EXPECT_EQ(static_cast<int>(error.reason()), static_cast<int>(log.reason));
+        }
     }
 }
 
