@@ -154,6 +154,31 @@ TEST(CodePageLossTest, AChangedCharacterIsFoundWhereverItStandsInALongLog)
     }
 }
 
+// A surrogate that is not half of a pair, as a text cut in the middle of a character leaves it, is
+// one changed character, whatever follows it: ASCII, a character above the surrogates (U+FFFE,
+// which no code page holds, changed too), or nothing.
+TEST(CodePageLossTest, ASurrogateWithoutItsOtherHalfIsOneChangedCharacter)
+{
+    const struct {
+        std::wstring text;
+        unsigned changed;
+    } cases[] = {
+        {L"Q7ARB \xD83D", 1}, {L"Q7ARB \xD83D" L"A", 1}, {L"Q7ARB \xD83D\xFFFE", 2}, {L"Q7ARB \xDC00", 1},
+    };
+    for (const auto& surrogate : cases) {
+        SCOPED_TRACE(surrogate.text.size());
+        const LibraryText text(surrogate.text, Secrecy::Plain);
+        if (GetACP() == CP_UTF8) {
+            EXPECT_FALSE(text.codePageLoss().has_value()) << "UTF-8's conversion cannot tell";
+            continue;
+        }
+        ASSERT_TRUE(text.codePageLoss().has_value());
+        EXPECT_EQ(text.codePageLoss()->changedCharacters, surrogate.changed);
+        ASSERT_FALSE(text.codePageLoss()->examples.empty());
+        EXPECT_EQ(text.codePageLoss()->examples[0].typed, surrogate.text.substr(6, 1));
+    }
+}
+
 TEST(CodePageLossTest, TextThatTheCodePageHoldsHasNone)
 {
     // What each code page holds beyond ASCII.
