@@ -16,9 +16,9 @@ UINT localeNumberInfo(LCTYPE type, UINT fallback) noexcept
                : fallback;
 }
 
-// LOCALE_SGROUPING's "3;0" (threes throughout) as NUMBERFMT's 3, "3;2;0" as 32, and "3" (one
-// group of three, then none) as 30.
-UINT grouping(const wchar_t* text) noexcept
+} // namespace
+
+UINT numberGrouping(const wchar_t* text) noexcept
 {
     UINT value = 0;
     bool repeats = false;
@@ -32,8 +32,6 @@ UINT grouping(const wchar_t* text) noexcept
     return repeats ? value : value * 10;
 }
 
-} // namespace
-
 std::wstring localeNumber(std::uint64_t value)
 {
     std::wstring digits = std::to_wstring(value);
@@ -46,7 +44,7 @@ std::wstring localeNumber(std::uint64_t value)
     NUMBERFMTW format{};
     format.NumDigits = 0;
     format.LeadingZero = localeNumberInfo(LOCALE_ILZERO, 1);
-    format.Grouping = grouping(groups);
+    format.Grouping = numberGrouping(groups);
     format.lpDecimalSep = decimal;
     format.lpThousandSep = thousands;
     format.NegativeOrder = localeNumberInfo(LOCALE_INEGNUMBER, 1);

@@ -190,4 +190,18 @@ TEST(LocaleNumberTest, WritesAWholeNumberAsTheUsersLocaleDoes)
     EXPECT_EQ(win32::localeNumber(0), L"0");
 }
 
+// What locales give as their grouping, as NUMBERFMT takes it: English's threes throughout, the
+// Indian lakh and crore (three, then twos), one group of three and no more, and none.
+TEST(LocaleNumberTest, TakesTheLocalesGroupingAsNumberFormatsGrouping)
+{
+    const struct {
+        const wchar_t* localeGrouping;
+        UINT grouping;
+    } groupings[] = {{L"3;0", 3}, {L"3;2;0", 32}, {L"3", 30}, {L"3;2", 320}, {L"0", 0}, {L"", 0}};
+    for (const auto& grouping : groupings) {
+        EXPECT_EQ(win32::numberGrouping(grouping.localeGrouping), grouping.grouping)
+            << testing::PrintToString(std::wstring(grouping.localeGrouping));
+    }
+}
+
 } // namespace
