@@ -7,6 +7,7 @@
 #include "win32/error_text.h"
 #include "win32/inserts.h"
 #include "win32/locale_number.h"
+#include "win32/string_resource.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,17 @@ TEST(LocaleNumberTest, TakesTheLocalesGroupingAsNumberFormatsGrouping)
         EXPECT_EQ(win32::numberGrouping(grouping.localeGrouping), grouping.grouping)
             << testing::PrintToString(std::wstring(grouping.localeGrouping));
     }
+}
+
+// A table's entry that says that it is longer than its block is not there, nor any after it: the
+// block of the unit tests' own resources (unit_tests.rc) is read no further than it goes.
+TEST(StringResourceTest, AnEntryLongerThanItsBlockIsNotThere)
+{
+    const HMODULE tests = GetModuleHandleW(nullptr);
+    constexpr UINT kFirstId = 63984;
+    EXPECT_EQ(win32::resourceString(tests, kFirstId, win32::kEnglish), L"A");
+    EXPECT_TRUE(win32::resourceString(tests, kFirstId + 1, win32::kEnglish).empty());
+    EXPECT_TRUE(win32::resourceString(tests, kFirstId + 2, win32::kEnglish).empty());
 }
 
 } // namespace
