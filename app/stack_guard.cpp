@@ -57,7 +57,9 @@ namespace {
 [[gnu::constructor(101)]] __attribute__((no_stack_protector)) void setUpGuard() noexcept
 {
     std::uintptr_t guard = 0;
-    if (RtlGenRandom(&guard, sizeof guard) && guard != 0) {
+    // Its failure cannot be made: the fault build fails calls from wWinMain on, not before main,
+    // and a guard of 0 comes once in 2^32 (or 2^64) runs. The runtime's guard stays then.
+    if (RtlGenRandom(&guard, sizeof guard) && guard != 0) { // GCOVR_EXCL_BR_LINE
         __stack_chk_guard = guard;
     }
 }
