@@ -21,6 +21,20 @@ TEST(GlobalMemoryTest, ABlockThatTheSystemHasDiscardedGivesNoText)
     GlobalFree(discarded);
 }
 
+// A block that could not be locked holds nothing for whoever reads it all the same.
+TEST(GlobalMemoryTest, AScopeThatCouldNotLockGivesNoBytes)
+{
+    const HGLOBAL discarded = GlobalAlloc(GMEM_MOVEABLE, 0);
+    ASSERT_NE(discarded, nullptr);
+    {
+        const win32::GlobalLockScope locked(discarded);
+        EXPECT_EQ(locked.data(), nullptr);
+        EXPECT_EQ(locked.size(), 0U);
+        EXPECT_TRUE(locked.wideText().empty());
+    }
+    GlobalFree(discarded);
+}
+
 TEST(GlobalMemoryTest, AnEmptyTextIsNoText)
 {
     for (const bool wide : {true, false}) {
