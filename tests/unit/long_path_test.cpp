@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct PathCase {
@@ -30,5 +32,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // With forward slashes the prefixes come out of the clean-up itself.
                       PathCase{L"//?/C:/logs/log.adi", L"\\\\?\\C:\\logs\\log.adi"},
                       PathCase{L"//./COM1", L"\\\\.\\COM1"}));
+
+// The system says how long the full path is where it does not fit: a path longer than twice the
+// first room is made whole in one more call, not cut.
+TEST(ExtendedLengthPathTest, APathOfMoreThanTwiceMaxPathCharactersIsGivenWhole)
+{
+    const std::wstring folder(3 * MAX_PATH, L'd');
+    EXPECT_EQ(win32::extendedLengthPath(L"C:\\" + folder + L"\\.\\log.adi"), L"\\\\?\\C:\\" + folder + L"\\log.adi");
+}
 
 } // namespace
