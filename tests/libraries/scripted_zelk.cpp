@@ -192,12 +192,15 @@ void unmaskFloatingPointExceptions()
 }
 
 // Recurses until the stack runs out; the volatile array keeps each frame from being optimised away.
+// It is written, not cleared: Clang clears it with the runtime's memset, and the stack would run
+// out there, in msvcrt.dll, as often as in the library's own code.
 unsigned overflowStack(unsigned depth)
 {
-    volatile unsigned char frame[256] = {};
-    frame[depth % sizeof frame] = static_cast<unsigned char>(depth);
+    volatile unsigned char frame[256];
+    const std::size_t at = depth % sizeof frame;
+    frame[at] = static_cast<unsigned char>(depth);
     // No stack is deep enough to reach the end.
-    return depth == UINT_MAX ? 0 : overflowStack(depth + 1) + frame[0];
+    return depth == UINT_MAX ? 0 : overflowStack(depth + 1) + frame[at];
 }
 
 unsigned overflowStackAfterTaking(std::size_t bytes)
