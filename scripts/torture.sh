@@ -83,20 +83,46 @@ mkdir -p "$logs"
 # spread over the cores), and the path as many more runs.
 jobs=$(zelk_entry_jobs)
 status=0
+# The driver prints a line for each run that ended, and a run ends within a minute or two however
+# the program behaves: a share whose log stays the same for this long has a Wine that stopped
+# answering (Debian 13's wineserver was seen spinning, with no system call, in one share of 176,
+# every call of the driver's and the program's waiting on it). Its Wine is ended and the share
+# runs again, once, in a fresh one; a second stop fails the run.
+stall_seconds=${ZELK_TORTURE_STALL_SECONDS:-300}
 # Runs each of commands, its output in the log of the name of the same index.
 run_side_by_side() {
-  local index running=0
-  for index in "${!names[@]}"; do
-    if [ "$running" -ge "$jobs" ]; then
-      wait -n || status=1
-      running=$((running - 1))
-    fi
-    bash -c "${commands[$index]}" </dev/null >"$logs/${names[$index]}.log" 2>&1 &
-    running=$((running + 1))
-  done
-  while [ "$running" -gt 0 ]; do
-    wait -n || status=1
-    running=$((running - 1))
+  local next=0 index log
+  local -A running=() tries=()
+  while [ "$next" -lt "${#names[@]}" ] || [ "${#running[@]}" -gt 0 ]; do
+    while [ "$next" -lt "${#names[@]}" ] && [ "${#running[@]}" -lt "$jobs" ]; do
+      bash -c "exec env ${commands[$next]}" </dev/null >"$logs/${names[$next]}.log" 2>&1 &
+      running[$next]=$!
+      tries[$next]=1
+      next=$((next + 1))
+    done
+    sleep 5
+    for index in "${!running[@]}"; do
+      log="$logs/${names[$index]}.log"
+      if ! kill -0 "${running[$index]}" 2>/dev/null; then
+        wait "${running[$index]}" || status=1
+        unset "running[$index]"
+      elif [ $(( $(date +%s) - $(stat -c %Y "$log") )) -ge "$stall_seconds" ]; then
+        kill -TERM "${running[$index]}" 2>/dev/null || true
+        wait "${running[$index]}" || true
+        mv "$log" "$logs/${names[$index]}.stalled-${tries[$index]}.log"
+        echo "torture: ${names[$index]}: no run ended for $stall_seconds seconds: its Wine stopped answering" \
+          "(try ${tries[$index]})" >>"$logs/stalled.txt"
+        if [ "${tries[$index]}" -ge 2 ]; then
+          cp "$logs/${names[$index]}.stalled-${tries[$index]}.log" "$log"
+          status=1
+          unset "running[$index]"
+        else
+          tries[$index]=$((tries[$index] + 1))
+          bash -c "exec env ${commands[$index]}" </dev/null >"$log" 2>&1 &
+          running[$index]=$!
+        fi
+      fi
+    done
   done
 }
 # Each Wine has a time of its own, past which its entry ends it and the run fails: a driver whose
@@ -144,7 +170,8 @@ run_side_by_side
 for name in "${names[@]}"; do
   tr -d '\r' <"$logs/$name.log"
 done >"$logs/all.txt"
-grep -v '^torture: .* (share ' "$logs/all.txt" || true
+grep -v -e '^torture: .* (share ' -e '^torture-run: ' "$logs/all.txt" || true
+[ ! -f "$logs/stalled.txt" ] || cat "$logs/stalled.txt"
 # The shares of each path added up: its calls, runs and outcomes.
 if [ "$shares" -gt 1 ]; then
   python3 - "$logs/all.txt" <<'PY'

@@ -742,6 +742,11 @@ bool torture(const Path& path, const Choice& choice)
             std::fflush(stdout);
         }
         ++outcomes[static_cast<std::size_t>(result.outcome)];
+        // A line for each run that ended, however it ended: what watches the run can tell a driver
+        // that goes on from one whose Wine stopped answering.
+        std::printf("torture-run: %s %s: run %zu of %zu ended\n", buildName(), path.name.c_str(),
+                    static_cast<std::size_t>(&run - runs.data()) + 1, runs.size());
+        std::fflush(stdout);
     }
     std::string kept;
     for (std::size_t resource = 0; resource < zelk_faults::kResourceCount; ++resource) {
