@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 namespace {
@@ -38,10 +37,18 @@ public:
 };
 
 enum class LogBoxEnds { AsTheEdit, FromItsStart };
+// What is done to the box before its undo, and which of the ways to undo undoes it.
+enum class Change { None, TypeACharacter, DeleteTheSelection };
+enum class Undo { Message, EditMessage, CtrlZ };
 
 struct UndoCase {
     const char* name;
-    std::function<void(HWND)> steps;
+    const wchar_t* text;
+    // The selection that the change is made at: -1 for the end.
+    int selectionStart;
+    int selectionEnd;
+    Change change;
+    Undo undo;
     LogBoxEnds ends;
 };
 
@@ -53,6 +60,34 @@ void PrintTo(const UndoCase& undoCase, std::ostream* out)
 void type(HWND edit, wchar_t character)
 {
     SendMessageW(edit, WM_CHAR, character, 0);
+}
+
+void changeAndUndo(HWND edit, const UndoCase& undoCase)
+{
+    SetWindowTextW(edit, undoCase.text);
+    SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+    SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(undoCase.selectionStart), undoCase.selectionEnd);
+    switch (undoCase.change) {
+    case Change::None:
+        break;
+    case Change::TypeACharacter:
+        type(edit, L'x');
+        break;
+    case Change::DeleteTheSelection:
+        SendMessageW(edit, WM_CLEAR, 0, 0);
+        break;
+    }
+    switch (undoCase.undo) {
+    case Undo::Message:
+        SendMessageW(edit, WM_UNDO, 0, 0);
+        break;
+    case Undo::EditMessage:
+        SendMessageW(edit, EM_UNDO, 0, 0);
+        break;
+    case Undo::CtrlZ:
+        type(edit, kCtrlZ);
+        break;
+    }
 }
 
 class LogBoxUndoTest : public ::testing::TestWithParam<UndoCase> {
@@ -80,8 +115,8 @@ TEST_P(LogBoxUndoTest, EndsAsTheEditsOwnUndoButShowsAWholeTextFromItsStart)
     ASSERT_NE(plainEdit_, nullptr);
     ASSERT_NE(logBox_, nullptr);
     ASSERT_TRUE(app::extendLogBox(logBox_, receiver_));
-    GetParam().steps(plainEdit_);
-    GetParam().steps(logBox_);
+    changeAndUndo(plainEdit_, GetParam());
+    changeAndUndo(logBox_, GetParam());
     const Edit edit = stateOf(plainEdit_);
     const Edit logBox = stateOf(logBox_);
     EXPECT_EQ(logBox.text, edit.text);
@@ -99,52 +134,18 @@ TEST_P(LogBoxUndoTest, EndsAsTheEditsOwnUndoButShowsAWholeTextFromItsStart)
 INSTANTIATE_TEST_SUITE_P(
     Undos, LogBoxUndoTest,
     ::testing::Values(
-        UndoCase{"NothingToUndoWithTheWholeTextSelected",
-                 [](HWND edit) {
-                     SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
-                     SendMessageW(edit, EM_SETSEL, 0, -1);
-                     SendMessageW(edit, EM_UNDO, 0, 0);
-                 },
+        UndoCase{"NothingToUndoWithTheWholeTextSelected", kLog, 0, -1, Change::None, Undo::EditMessage,
                  LogBoxEnds::AsTheEdit},
         // Windows' edit keeps the selection, Wine's puts the caret at the start.
-        UndoCase{"NothingToUndoWithTheCaretAtTheStart",
-                 [](HWND edit) {
-                     SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
-                     SendMessageW(edit, EM_SETSEL, 0, 0);
-                     SendMessageW(edit, EM_UNDO, 0, 0);
-                 },
+        UndoCase{"NothingToUndoWithTheCaretAtTheStart", kLog, 0, 0, Change::None, Undo::EditMessage,
                  LogBoxEnds::AsTheEdit},
-        UndoCase{"ATextTypedOverTheWholeOne",
-                 [](HWND edit) {
-                     SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
-                     SendMessageW(edit, EM_SETSEL, 0, -1);
-                     type(edit, L'x');
-                     type(edit, kCtrlZ);
-                 },
+        UndoCase{"ATextTypedOverTheWholeOne", kLog, 0, -1, Change::TypeACharacter, Undo::CtrlZ,
                  LogBoxEnds::FromItsStart},
-        UndoCase{"ACharacterTypedAtTheEnd",
-                 [](HWND edit) {
-                     SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
-                     SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(-1), -1);
-                     type(edit, L'x');
-                     SendMessageW(edit, WM_UNDO, 0, 0);
-                 },
+        UndoCase{"ACharacterTypedAtTheEnd", kLog, -1, -1, Change::TypeACharacter, Undo::Message,
                  LogBoxEnds::AsTheEdit},
-        UndoCase{"ThePartAtTheStartDeleted",
-                 [](HWND edit) {
-                     SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
-                     SendMessageW(edit, EM_SETSEL, 0, 5);
-                     SendMessageW(edit, WM_CLEAR, 0, 0);
-                     type(edit, kCtrlZ);
-                 },
+        UndoCase{"ThePartAtTheStartDeleted", kLog, 0, 5, Change::DeleteTheSelection, Undo::CtrlZ,
                  LogBoxEnds::AsTheEdit},
-        UndoCase{"ATextTypedIntoAnEmptyBox",
-                 [](HWND edit) {
-                     SetWindowTextW(edit, L"");
-                     SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
-                     type(edit, L'x');
-                     SendMessageW(edit, EM_UNDO, 0, 0);
-                 },
+        UndoCase{"ATextTypedIntoAnEmptyBox", L"", 0, 0, Change::TypeACharacter, Undo::EditMessage,
                  LogBoxEnds::AsTheEdit}),
     [](const auto& test) { return std::string(test.param.name); });
 
