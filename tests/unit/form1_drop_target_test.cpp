@@ -28,7 +28,11 @@ TEST_P(Form1DropTargetTest, IsAnOleDropTargetOnlyWhereUipiLetsTheFileManagersDra
         const HWND window = form1Window();
         ASSERT_NE(window, nullptr);
         form.takeDrops(GetParam());
-        EXPECT_EQ(GetPropW(window, zelk_test::kOleDropTargetProperty) != nullptr, !elevated);
+        const HANDLE target = GetPropW(window, zelk_test::kOleDropTargetProperty);
+        EXPECT_EQ(target != nullptr, !elevated);
+        // Asked again, it keeps the target that it has.
+        form.takeDrops(GetParam());
+        EXPECT_EQ(GetPropW(window, zelk_test::kOleDropTargetProperty), target);
         EXPECT_NE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES, 0) << "WM_DROPFILES serves in any case";
     }
     EXPECT_EQ(form1Window(), nullptr) << "the window is gone with its owner";

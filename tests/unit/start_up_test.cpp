@@ -99,4 +99,17 @@ TEST(StartUpTest, EndsInItsOwnWordsWhereverMemoryRunsOut)
     } while (refused > 0 && first < 10000);
 }
 
+// A message that another program posts to the window's thread is let by: the program goes on, and
+// ends with the code that its loop's end brings, without a word.
+TEST(StartUpTest, AThreadMessageOfAnotherProgramsIsLetBy)
+{
+    zelk_test::MessageBoxReader reader(GetCurrentThreadId());
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP + 0x3F00, 1, 2);
+    PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, 7, 0);
+    EXPECT_EQ(app::runForm1(GetModuleHandleW(nullptr), SW_SHOWNORMAL, win32::DpiFunctions::ofThisSystem()), 7);
+    EXPECT_TRUE(reader.take().empty());
+    MSG quit{};
+    PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
 } // namespace
