@@ -92,7 +92,7 @@ void composeReport(const EXCEPTION_RECORD& record) noexcept
     describeException(record, report.language, text);
     if (libraryFailed) {
         text << L"\n\n";
-        messages::appendText(text, report.language, IDS_CRASH_CHECK_ACCOUNT);
+        messages::appendText(text, report.language, IDS_CHECK_ACCOUNT);
     }
     text << L"\n\n";
     messages::appendText(text, report.language, IDS_CRASH_CLOSES, {report.caption});

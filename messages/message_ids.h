@@ -65,7 +65,7 @@
 // The crash report.
 #define IDS_CRASH_IN_LIBRARY 150            // %1 the library's file name
 #define IDS_CRASH_IN_PROGRAM 151            // %1 the program's name
-#define IDS_CRASH_CHECK_ACCOUNT 152
+#define IDS_CHECK_ACCOUNT 152
 #define IDS_CRASH_CLOSES 153                // %1 the program's name
 #define IDS_EXCEPTION 154                   // %1 the code, %2 its meaning
 #define IDS_EXCEPTION_READING 155           // %1 the code, %2 its meaning, %3 the address

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <exception>
 #include <iterator>
 #include <new>
 #include <vector>
@@ -115,24 +116,18 @@ void showOutOfMemory(UploadForm& form) noexcept
                      MessageKind::Failure);
 }
 
-// What the library replied, once it has been called. Where memory runs out from here on, the
-// reply is shown alone, or that it could not be converted: never that nothing was sent, which
-// would have the user send the log again.
+// What the library replied, once it has been called. From here on the log may have gone: where
+// the reply cannot be read, the user hears so, and to look before sending again; where memory runs
+// out, the reply is shown alone. Never that nothing was sent, or that the user can send again.
 void showReply(UploadForm& form, ZelkLibrary& library, const LibraryArguments& arguments) noexcept
 {
     ReplyText reply;
     try {
         reply = arguments.reply();
-    } catch (const SendFailure& failure) {
-        try {
-            form.showMessage(describe(failure).c_str(), MessageKind::Failure);
-        } catch (const std::bad_alloc&) {
-            form.showMessage(messages::textWithoutHeap(IDS_REPLY_NOT_CONVERTED), MessageKind::Failure);
-        }
-        return;
-    } catch (const std::bad_alloc&) {
-        // The conversion failed, and found no memory to say so in.
-        form.showMessage(messages::textWithoutHeap(IDS_REPLY_NOT_CONVERTED), MessageKind::Failure);
+    } catch (const std::exception&) {
+        // The conversion's SendFailure, or no memory to make one: said without the heap.
+        form.showMessage(messages::textWithoutHeap({{IDS_REPLY_NOT_CONVERTED}, {IDS_CHECK_ACCOUNT}}),
+                         MessageKind::Failure);
         return;
     }
     try {

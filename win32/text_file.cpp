@@ -5,9 +5,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <limits>
-#include <new>
-#include <stdexcept>
 #include <string_view>
 
 namespace win32 {
@@ -24,9 +23,8 @@ void resizeFor(Text& text, std::size_t length)
 {
     try {
         text.resize(length);
-    } catch (const std::bad_alloc&) {
-        throw TextFileError(Reason::NoMemory, ERROR_NOT_ENOUGH_MEMORY);
-    } catch (const std::length_error&) {
+    } catch (const std::exception&) {
+        // std::bad_alloc, or std::length_error where a 32-bit process cannot address the length.
         throw TextFileError(Reason::NoMemory, ERROR_NOT_ENOUGH_MEMORY);
     }
 }

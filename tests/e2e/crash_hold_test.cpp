@@ -69,6 +69,17 @@ TEST(CrashHoldTest, ASecondCrashWhileTheReportShowsChangesNothing)
     EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
+// The report itself fails, in its own window: nothing is left to say it, and the program ends at
+// once with that failure's code rather than wait for a report that cannot come.
+TEST(CrashHoldTest, AReportThatFailsEndsTheProgramWithItsCode)
+{
+    ProgramSetup setup;
+    setup.libraryCrash = kCrashInTheReport;
+    const UploadProgram program(setup);
+    program.press();
+    EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(kReportFailureCode));
+}
+
 TEST(CrashHoldTest, AWindowThreadInsideTheCallShowsNoReplyAfterTheCrash)
 {
     ProgramSetup setup;

@@ -580,7 +580,7 @@ TEST_F(LanguageTest, ACrashReportIsInTheUsersLanguage)
                          text(IDS_EXCEPTION_WRITING,
                               {L"0xC0000005", text(IDS_MEANING_ACCESS_VIOLATION), nullAddress}) +
                          L"\n" + text(IDS_EXCEPTION_IN_MODULE, {L"zelk.DLL", std::wstring(1, kAnything)}) + L"\n\n" +
-                         text(IDS_CRASH_CHECK_ACCOUNT) + L"\n\n" + text(IDS_CRASH_CLOSES, {L"Zelk Upload"}));
+                         text(IDS_CHECK_ACCOUNT) + L"\n\n" + text(IDS_CRASH_CLOSES, {L"Zelk Upload"}));
     program.dismiss(box);
     EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }

@@ -535,8 +535,10 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
                 return {Outcome::bad, step.name + ": the message names the log box: \"" + said + "\""};
             }
             // Once the library has been called, the log may have gone: a message that says that
-            // nothing was sent would have the user send it again.
-            if (said.find("Nothing was sent.") != std::string::npos && program.libraryCalls().size() > callsBefore) {
+            // nothing was sent, or that the user can send again, would have the user send it again.
+            if ((said.find("Nothing was sent.") != std::string::npos ||
+                 said.find("you can send again") != std::string::npos) &&
+                program.libraryCalls().size() > callsBefore) {
                 return {Outcome::bad, step.name + ": the library was called, and the message says \"" + said + "\""};
             }
             if (!windowAnswers(program)) {

@@ -257,7 +257,15 @@ void waitForTheTest()
     CloseHandle(go);
 }
 
-enum class LaterCrash { InLibrary, InProgram, BlockingThreadAttach, HoldingHeapLock, AtOnce, WhileTheReportShows };
+enum class LaterCrash {
+    InLibrary,
+    InProgram,
+    BlockingThreadAttach,
+    HoldingHeapLock,
+    AtOnce,
+    WhileTheReportShows,
+    InTheReport
+};
 
 BOOL CALLBACK findShownMessageBox(HWND window, LPARAM found)
 {
@@ -268,15 +276,32 @@ BOOL CALLBACK findShownMessageBox(HWND window, LPARAM found)
     if (process != GetCurrentProcessId() || std::wstring(name) != L"#32770" || !IsWindowVisible(window)) {
         return TRUE;
     }
-    *reinterpret_cast<bool*>(found) = true;
+    *reinterpret_cast<HWND*>(found) = window;
     return FALSE;
 }
 
-bool processShowsAMessageBox()
+HWND shownMessageBox()
 {
-    bool found = false;
+    HWND found = nullptr;
     EnumWindows(findShownMessageBox, reinterpret_cast<LPARAM>(&found));
     return found;
+}
+
+LRESULT CALLBACK failingWindowProcedure(HWND, UINT, WPARAM, LPARAM)
+{
+    RaiseException(zelk_test::kReportFailureCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    return 0;
+}
+
+// The box's next message runs on the report's own thread, in a procedure that fails.
+void failInsideTheReport()
+{
+    HWND box = nullptr;
+    while ((box = shownMessageBox()) == nullptr) {
+        Sleep(10);
+    }
+    SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(failingWindowProcedure));
+    PostMessageW(box, WM_APP, 0, 0);
 }
 
 // A lock of the library's, as a runtime has, that its thread-attach code takes once told to.
@@ -286,8 +311,12 @@ std::atomic<bool> threadAttachTakesTheLock{false};
 DWORD WINAPI crashLater(void* how)
 {
     const auto crash = static_cast<LaterCrash>(reinterpret_cast<std::uintptr_t>(how));
+    if (crash == LaterCrash::InTheReport) {
+        failInsideTheReport();
+        return 0;
+    }
     if (crash == LaterCrash::WhileTheReportShows) {
-        while (!processShowsAMessageBox()) {
+        while (shownMessageBox() == nullptr) {
             Sleep(10);
         }
         record(LibraryEventKind::SecondCrash, {});
@@ -388,6 +417,9 @@ void crashAsTold(const std::wstring& how)
     } else if (how == zelk_test::kCrashTwice) {
         crashOnThread(LaterCrash::WhileTheReportShows);
         writeThroughNull();
+    } else if (how == zelk_test::kCrashInTheReport) {
+        crashOnThread(LaterCrash::InTheReport);
+        writeThroughNull();
     } else if (how == zelk_test::kCrashOnLibraryThreadDuringCall) {
         crashOnThread(LaterCrash::AtOnce);
         Sleep(3000);
@@ -426,6 +458,10 @@ void recordCursorsOfTheDrop(HWND form)
         if (!answered) {
             busy = true;
             waitShown = waitShown || showsWaitCursor();
+        } else {
+            // A drop worth recording holds the thread far longer than this; probing without a
+            // pause would have Form1 answer thousands of messages that no user sends it.
+            Sleep(10);
         }
     }
 }

@@ -91,6 +91,11 @@ inline constexpr wchar_t kCrashHoldingHeapLock[] = L"heap-lock";
 // The call writes through a null pointer, and a thread of the library's does so too once the
 // crash report shows, recording a SecondCrash event first.
 inline constexpr wchar_t kCrashTwice[] = L"twice";
+// The call writes through a null pointer, and once the crash report shows, a thread of the
+// library's makes the report's own window fail with kReportFailureCode, as a hook of a library's
+// in every window of the process may.
+inline constexpr wchar_t kCrashInTheReport[] = L"in-the-report";
+inline constexpr unsigned long kReportFailureCode = 0xC000001D; // EXCEPTION_ILLEGAL_INSTRUCTION
 // Set: the library sets an unhandled-exception filter of its own when it loads and at each call,
 // as some runtimes and crash reporters do; it ends the process with kLibraryFilterExitCode.
 inline constexpr wchar_t kOwnFilterVariable[] = L"ZELK_TEST_OWN_FILTER";

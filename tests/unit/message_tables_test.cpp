@@ -191,6 +191,29 @@ TEST(LocaleNumberTest, WritesAWholeNumberAsTheUsersLocaleDoes)
     EXPECT_EQ(win32::localeNumber(0), L"0");
 }
 
+// A user's format that makes a number longer than the room for it: the number in plain digits,
+// never cut short. The settings are the user's, and are put back.
+TEST(LocaleNumberTest, ANumberLongerThanItsRoomIsWrittenInPlainDigits)
+{
+    struct Setting {
+        LCTYPE type;
+        wchar_t before[16] = {};
+    } settings[] = {{LOCALE_SGROUPING}, {LOCALE_STHOUSAND}};
+    for (Setting& setting : settings) {
+        ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, setting.type, setting.before, 16), 0);
+    }
+    // Every digit a group, and each separator three characters: 20 digits make 77 characters.
+    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SGROUPING, L"1;0"));
+    ASSERT_TRUE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, L"\u2009\u2009\u2009"));
+    const std::wstring grouped = win32::localeNumber(12);
+    const std::wstring longest = win32::localeNumber(18446744073709551615U);
+    for (const Setting& setting : settings) {
+        SetLocaleInfoW(LOCALE_USER_DEFAULT, setting.type, setting.before);
+    }
+    EXPECT_EQ(grouped, L"1\u2009\u2009\u20092") << "the user's format was not taken";
+    EXPECT_EQ(longest, L"18446744073709551615");
+}
+
 // What locales give as their grouping, as NUMBERFMT takes it: English's threes throughout, the
 // Indian lakh and crore (three, then twos), one group of three and no more, and none.
 TEST(LocaleNumberTest, TakesTheLocalesGroupingAsNumberFormatsGrouping)

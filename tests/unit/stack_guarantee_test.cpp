@@ -206,23 +206,59 @@ INSTANTIATE_TEST_SUITE_P(
                       StackCase{"CommittedWholeInFramesOf64KBAfterOneCaught", 0, 64 * 1024, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
-// A stack too small for the guarantee asked: nothing is kept, and the caller hears so, rather than
-// a guard page put where the thread runs.
-DWORD WINAPI keepMoreThanTheStackHolds(void* kept)
+// A stack too small for the guarantee asked, or a guarantee that would reach above the frame that
+// asks for it: nothing is kept, and the caller hears so, rather than a guard page put where the
+// thread runs. Sizes are in eighths of the thread's stack, which the system may make larger than
+// asked.
+struct Refusal {
+    const char* name;
+    std::size_t guaranteedEighths;
+    // Taken by the frames above the one that asks.
+    std::size_t eighthsInUse;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out)
 {
-    win32::StackGuarantee guarantee;
-    *static_cast<bool*>(kept) = guarantee.keep(4 * 1024 * 1024);
-    return 0;
+    *out << refusal.name;
 }
 
-TEST(StackGuaranteeRefusalTest, AGuaranteeLargerThanTheStackIsNotKept)
+bool keepBelow(ULONG guaranteed, std::size_t bytesLeftToTake)
 {
-    bool kept = true;
-    const HANDLE thread = CreateThread(nullptr, 256 * 1024, keepMoreThanTheStackHolds, &kept, 0, nullptr);
+    if (bytesLeftToTake > 0) {
+        volatile char frame[4096] = {};
+        const bool kept = keepBelow(guaranteed, bytesLeftToTake > sizeof frame ? bytesLeftToTake - sizeof frame : 0);
+        return kept || frame[0] != 0;
+    }
+    win32::StackGuarantee guarantee;
+    return guarantee.keep(guaranteed) || guarantee.kept();
+}
+
+DWORD WINAPI keepAsTold(void* parameter)
+{
+    const auto& refusal = *static_cast<const Refusal*>(parameter);
+    ULONG_PTR lowest = 0;
+    ULONG_PTR highest = 0;
+    GetCurrentThreadStackLimits(&lowest, &highest);
+    const std::size_t eighth = (highest - lowest) / 8;
+    return keepBelow(static_cast<ULONG>(refusal.guaranteedEighths * eighth), refusal.eighthsInUse * eighth) ? 1 : 0;
+}
+
+class StackGuaranteeRefusalTest : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(StackGuaranteeRefusalTest, IsNotKept)
+{
+    const HANDLE thread = CreateThread(nullptr, 256 * 1024, keepAsTold, const_cast<Refusal*>(&GetParam()), 0, nullptr);
     ASSERT_NE(thread, nullptr);
     ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+    DWORD kept = 1;
+    GetExitCodeThread(thread, &kept);
     CloseHandle(thread);
-    EXPECT_FALSE(kept);
+    EXPECT_EQ(kept, 0U);
 }
+
+INSTANTIATE_TEST_SUITE_P(Guarantees, StackGuaranteeRefusalTest,
+                         ::testing::Values(Refusal{"LargerThanTheStack", 16, 0},
+                                           Refusal{"ReachingAboveTheAskingFrame", 4, 5}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace
