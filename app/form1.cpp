@@ -27,7 +27,7 @@ static_assert(Form1::kOwnerLost != kOpenDroppedLog);
 
 ControlId boxControl(upload::Box box) noexcept
 {
-    switch (box) {
+    switch (box) { // GCOVR_EXCL_BR_LINE: no value outside the enumeration comes
     case upload::Box::Adif:
         return ControlId::txtADIF;
     case upload::Box::Callsign:

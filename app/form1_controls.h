@@ -35,7 +35,7 @@ struct ControlClass {
 constexpr ControlClass controlClass(ControlKind kind) noexcept
 {
     constexpr DWORD kTextBox = WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
-    switch (kind) {
+    switch (kind) { // GCOVR_EXCL_BR_LINE: no value outside the enumeration comes
     case ControlKind::TextBox:
         return {L"EDIT", kTextBox, WS_EX_CLIENTEDGE};
     case ControlKind::PasswordBox:

@@ -34,7 +34,7 @@ std::wstring mostCharacters(std::size_t most = kMostBoxCharacters)
 std::wstring fileRefusal(const win32::TextFileError& error, const std::wstring& path)
 {
     using Reason = win32::TextFileError::Reason;
-    switch (error.reason()) {
+    switch (error.reason()) { // GCOVR_EXCL_BR_LINE: no value outside the enumeration comes
     case Reason::Folder:
         return unchanged(messages::text(IDS_DROPPED_FOLDER, {path}));
     case Reason::Unreadable:
@@ -84,7 +84,7 @@ std::wstring filesNotReadRefusal(DWORD error)
 std::wstring pasteRefusal(RefusedBox box, const PasteRefusal& refusal)
 {
     using Reason = PasteRefusal::Reason;
-    switch (refusal.reason) {
+    switch (refusal.reason) { // GCOVR_EXCL_BR_LINE: no value outside the enumeration comes
     case Reason::ClipboardBusy:
         return unchanged(messages::text(IDS_CLIPBOARD_BUSY), box);
     case Reason::TooLong:

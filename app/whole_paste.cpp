@@ -175,7 +175,7 @@ PasteOutcome putIntoTheBox(HWND box, const std::wstring& text) noexcept
 {
     // A pasted log of some megabytes holds the window's thread for seconds.
     const win32::WaitCursor waitCursor;
-    switch (win32::replaceSelection(box, text)) {
+    switch (win32::replaceSelection(box, text)) { // GCOVR_EXCL_BR_LINE: no value outside the enumeration comes
     case win32::Replacement::Whole:
         return PasteTaken{};
     case win32::Replacement::PutBack:

@@ -61,10 +61,13 @@ for build in "${builds[@]}"; do
     win64) gcov=x86_64-w64-mingw32-gcov ;;
   esac
   # Throw-only branches (each call that may throw has one) and those that the compiler made but
-  # no source can take are left out; the counters are the build's own folder's.
+  # no source can take are left out, and so is the test of a catch clause's exception type, whose
+  # other way is an exception of a type that nothing in its block throws; each clause's own lines
+  # still count. The counters are the build's own folder's.
   gcovr --root . --object-directory "build/$build-coverage" --gcov-executable "$gcov" \
     --filter "$ZELK_ROOT/(app|upload|crash|messages|win32)/" \
-    --exclude-throw-branches --exclude-unreachable-branches -j "$(nproc)" \
+    --exclude-throw-branches --exclude-unreachable-branches \
+    --exclude-branches-by-pattern '^ *(} )?catch \(' -j "$(nproc)" \
     --json-summary "build/coverage/$build.json" --json-summary-pretty \
     --html-details "build/coverage/$build.html" "build/$build-coverage"
   python3 scripts/coverage_table.py "$build" "build/coverage/$build.json" "${at_least[@]}" || status=1

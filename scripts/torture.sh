@@ -75,13 +75,17 @@ presets_name="${presets[*]}"
 logs="$ZELK_ROOT/build/test-logs/torture/wine$wine-${presets_name// /-}"
 rm -rf "$logs"
 mkdir -p "$logs"
-# As many Wines at once as a ctest suite runs entries (zelk_entry_jobs): the torture run goes side
-# by side with the suites in CI, and each Wine keeps about one core busy. Not each on one core, as
+# As many Wines at once as a ctest suite runs entries (zelk_entry_jobs): the shallow run goes side
+# by side with the suites in CI. A full run has the machine to itself, and a Wine of the torture
+# run keeps half a core busy or less, for a run waits on the program's steps: it runs as many as
+# there are cores (ZELK_TORTURE_JOBS says otherwise). Not each on one core, as
 # ctest's entries are: a path's count is mostly the window procedure's lookups, one for each
 # message that the window gets while the driver polls the boxes, and with the driver on the
 # program's core the window got twelve times as many (a drop of several files: 3045 calls, 261
 # spread over the cores), and the path as many more runs.
 jobs=$(zelk_entry_jobs)
+[ "${mode[0]}" != --full ] || jobs=$(nproc)
+jobs=${ZELK_TORTURE_JOBS:-$jobs}
 status=0
 # The driver prints a line for each run that ended, and a run ends within a minute or two however
 # the program behaves: a share whose log stays the same for this long has a Wine that stopped

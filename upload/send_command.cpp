@@ -30,7 +30,7 @@ std::wstring overrunNote(std::size_t bytesPast)
 // Each box has a note of its own, so that each language can name the box as its sentence needs.
 UINT codePageNoteFor(Box box) noexcept
 {
-    switch (box) {
+    switch (box) { // GCOVR_EXCL_BR_LINE: no value outside the enumeration comes
     case Box::Adif:
         return IDS_CODE_PAGE_NOTE_LOG;
     case Box::Callsign:
