@@ -51,10 +51,12 @@ PYTHON
   runs+=("$build-coverage" "ctest --preset $build-coverage -j $(zelk_entry_jobs) ${left_out[*]@Q}")
   [ -z "$torture" ] || runs+=("$build-coverage-torture" "bash scripts/torture.sh $torture --build $build-coverage")
 done
-zelk_side_by_side build/test-logs/coverage "${runs[@]}"
+# A suite that fails still leaves its counters: the figures are printed all the same, and the
+# run fails at the end.
+status=0
+zelk_side_by_side build/test-logs/coverage "${runs[@]}" || status=1
 
 mkdir -p build/coverage
-status=0
 for build in "${builds[@]}"; do
   case $build in
     win32) gcov=i686-w64-mingw32-gcov ;;
