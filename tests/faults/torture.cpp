@@ -318,6 +318,11 @@ std::optional<StepEnd> waitForStepEnd(const UploadProgram& program, const Contro
             }
             if (messageBoxFailed(control)) {
                 end.unshown = true;
+                // A crash report that the system could not show ends the program with the crash's
+                // code, which may come after the failed call is seen.
+                if (expected != nullptr && expected->box && isCrashReport(expected->box->text)) {
+                    end.ended = waitUntil([&] { return !program.isRunning(); }, kStepTime);
+                }
                 return true;
             }
             const std::optional<BoxTexts> now = answeredTexts(program);
@@ -494,16 +499,6 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
         }
         if (record != nullptr) {
             record->steps.push_back(*end);
-        }
-        // A crash report that the system could not show: the program ends with the crash's code,
-        // which may come after the driver sees the failed call.
-        if (end->unshown && !end->box && expected != nullptr && expected->box && isCrashReport(expected->box->text)) {
-            const DWORD code = program.waitForExitCode();
-            if (code != baseline->exitCode) {
-                return {Outcome::bad, step.name + ": the program ended with " + exitCodeText(code) +
-                                          " after a crash report that the system could not show"};
-            }
-            return {Outcome::crashReport, "(a crash report that the system could not show)"};
         }
         if (end->box && isCrashReport(end->box->text)) {
             program.dismiss(*end->box);

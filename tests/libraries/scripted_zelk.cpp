@@ -280,11 +280,17 @@ BOOL CALLBACK findShownMessageBox(HWND window, LPARAM found)
     return FALSE;
 }
 
-HWND shownMessageBox()
+// Once the process shows one: the crash report.
+HWND waitForShownMessageBox()
 {
-    HWND found = nullptr;
-    EnumWindows(findShownMessageBox, reinterpret_cast<LPARAM>(&found));
-    return found;
+    for (;;) {
+        HWND found = nullptr;
+        EnumWindows(findShownMessageBox, reinterpret_cast<LPARAM>(&found));
+        if (found != nullptr) {
+            return found;
+        }
+        Sleep(10);
+    }
 }
 
 LRESULT CALLBACK failingWindowProcedure(HWND, UINT, WPARAM, LPARAM)
@@ -296,10 +302,7 @@ LRESULT CALLBACK failingWindowProcedure(HWND, UINT, WPARAM, LPARAM)
 // The box's next message runs on the report's own thread, in a procedure that fails.
 void failInsideTheReport()
 {
-    HWND box = nullptr;
-    while ((box = shownMessageBox()) == nullptr) {
-        Sleep(10);
-    }
+    const HWND box = waitForShownMessageBox();
     SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(failingWindowProcedure));
     PostMessageW(box, WM_APP, 0, 0);
 }
@@ -316,9 +319,7 @@ DWORD WINAPI crashLater(void* how)
         return 0;
     }
     if (crash == LaterCrash::WhileTheReportShows) {
-        while (shownMessageBox() == nullptr) {
-            Sleep(10);
-        }
+        waitForShownMessageBox();
         record(LibraryEventKind::SecondCrash, {});
     } else if (crash != LaterCrash::AtOnce) {
         waitForTheTest();

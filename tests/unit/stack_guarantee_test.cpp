@@ -230,7 +230,7 @@ bool keepBelow(ULONG guaranteed, std::size_t bytesLeftToTake)
         return kept || frame[0] != 0;
     }
     win32::StackGuarantee guarantee;
-    return guarantee.keep(guaranteed) || guarantee.kept();
+    return guarantee.keep(guaranteed);
 }
 
 DWORD WINAPI keepAsTold(void* parameter)
