@@ -38,9 +38,17 @@ ControlId boxControl(upload::Box box) noexcept
     return ControlId::txtPassword;
 }
 
+// The user is told the system's reason: never that of error 0, which a failure that set none
+// would otherwise be told as ("The operation completed successfully").
+[[noreturn]] void throwError(DWORD error, const char* what)
+{
+    throw std::system_error(static_cast<int>(error != ERROR_SUCCESS ? error : DWORD{ERROR_INVALID_FUNCTION}),
+                            std::system_category(), what);
+}
+
 [[noreturn]] void throwLastError(const char* what)
 {
-    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), what);
+    throwError(GetLastError(), what);
 }
 
 void registerWindowClass(HINSTANCE instance, WNDPROC procedure)
@@ -89,7 +97,9 @@ Form1::Form1(HINSTANCE instance, const win32::DpiFunctions& dpiFunctions) : dpi_
     // The window procedure takes ownership of the window at WM_NCCREATE.
     if (CreateWindowExW(kForm1ExStyle, kWindowClass, kCaption, kForm1Style, CW_USEDEFAULT,
                         CW_USEDEFAULT, frame.cx, frame.cy, nullptr, nullptr, instance, this) == nullptr) {
-        throwLastError("CreateWindowEx");
+        // A window that its procedure refused is destroyed before the call returns, and its end
+        // sets the last error again: the procedure's reason is the one kept.
+        throwError(creationError_ != ERROR_SUCCESS ? creationError_ : GetLastError(), "CreateWindowEx");
     }
     // An elevated program still takes drops from a file manager that is not.
     for (const UINT message : {UINT{WM_DROPFILES}, UINT{WM_COPYDATA}, kCopyGlobalData}) {
@@ -139,9 +149,20 @@ bool Form1::handleDialogMessage(MSG& message) const noexcept
 std::wstring Form1::boxText(upload::Box box) const
 {
     const HWND edit = control(boxControl(box));
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(edit)), L'\0');
+    // A length of 0 is an empty box or a failure: the error alone tells them apart.
+    SetLastError(ERROR_SUCCESS);
+    const int length = GetWindowTextLengthW(edit);
+    if (length == 0 && GetLastError() != ERROR_SUCCESS) {
+        throwLastError("GetWindowTextLength");
+    }
+    std::wstring text(static_cast<std::size_t>(length), L'\0');
     if (!text.empty()) {
-        const int copied = GetWindowTextW(edit, text.data(), static_cast<int>(text.size() + 1));
+        // The length may be more than the text, never less: a box that holds text and gives none
+        // could not be read.
+        const int copied = GetWindowTextW(edit, text.data(), length + 1);
+        if (copied == 0) {
+            throwLastError("GetWindowText");
+        }
         text.resize(static_cast<std::size_t>(copied));
     }
     return text;
@@ -179,7 +200,8 @@ LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam
         // it failed or not: the error alone tells.
         SetLastError(ERROR_SUCCESS);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-        if (GetLastError() != ERROR_SUCCESS) {
+        if (const DWORD error = GetLastError(); error != ERROR_SUCCESS) {
+            form->creationError_ = error;
             return FALSE;
         }
         form->window_.reset(window);
@@ -309,7 +331,7 @@ void Form1::onCommand(WPARAM wParam)
     SetFocus(focus != nullptr && IsChild(window_.get(), focus) ? focus : focusedControl_);
     sending_ = false;
     if (closeRequested_) {
-        DestroyWindow(window_.get());
+        closeWindow();
     }
 }
 
@@ -321,6 +343,11 @@ void Form1::onClose()
         closeRequested_ = true;
         return;
     }
+    closeWindow();
+}
+
+void Form1::closeWindow() noexcept
+{
     // A window that the system cannot destroy still closes: the program ends, and the system
     // takes the window with it.
     if (!DestroyWindow(window_.get())) {
@@ -411,7 +438,11 @@ void Form1::openLater(const Copy& copy) noexcept
 {
     try {
         droppedLog_ = copy();
-        PostMessageW(window_.get(), kOpenDroppedLog, 0, 0);
+        // The source was told that the drop was taken: where it cannot be opened later, it is
+        // opened now, and the source waits for it.
+        if (!PostMessageW(window_.get(), kOpenDroppedLog, 0, 0)) {
+            onOpenDroppedLog();
+        }
     } catch (const std::bad_alloc&) {
         showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROP), upload::MessageKind::Failure);
     }

@@ -44,6 +44,7 @@ public:
     // Lets the dialog manager handle Tab, Enter and Esc; true if it took the message.
     bool handleDialogMessage(MSG& message) const noexcept;
 
+    // Throws std::system_error, with the system's reason, where the box cannot be read.
     [[nodiscard]] std::wstring boxText(upload::Box box) const override;
     void showMessage(const wchar_t* text, upload::MessageKind kind) override;
 
@@ -59,6 +60,8 @@ private:
     void applyDpi(UINT dpi);
     void onCommand(WPARAM wParam);
     void onClose();
+    // Destroys the window, or where the system cannot, ends the program all the same.
+    void closeWindow() noexcept;
     void onActivate(WPARAM wParam);
     void onDpiChanged(WPARAM wParam, LPARAM lParam);
     void onDropFiles(HDROP drop) noexcept;
@@ -87,6 +90,9 @@ private:
     bool sending_ = false;
     // A close asked for during a press, carried out once it is over.
     bool closeRequested_ = false;
+    // Why the window procedure refused the window at its creation, which the creation's caller
+    // cannot read from the system any more.
+    DWORD creationError_ = ERROR_SUCCESS;
     upload::ZelkLibrary zelkLibrary_;
     // What the last OLE drop brought, until it is opened: its files or its text, or why nothing was
     // taken of it.

@@ -29,7 +29,7 @@ bool offers(IDataObject* data, CLIPFORMAT format) noexcept
 // The medium of a GetData, given back with ole32's ReleaseStgMedium.
 class Medium {
 public:
-    Medium(IDataObject* data, CLIPFORMAT format) noexcept
+    Medium(IDataObject* data, CLIPFORMAT format, decltype(&ReleaseStgMedium) release) noexcept : release_(release)
     {
         FORMATETC wanted = formatOf(format);
         result_ = data->GetData(&wanted, &medium_);
@@ -42,10 +42,8 @@ public:
     Medium& operator=(const Medium&) = delete;
     ~Medium()
     {
-        static const auto releaseStgMedium =
-            win32::systemFunction<decltype(&ReleaseStgMedium)>(L"ole32.dll", "ReleaseStgMedium");
-        if (got_ && releaseStgMedium != nullptr) {
-            releaseStgMedium(&medium_);
+        if (got_) {
+            release_(&medium_);
         }
     }
     [[nodiscard]] HGLOBAL memory() const noexcept { return got_ && SUCCEEDED(result_) ? medium_.hGlobal : nullptr; }
@@ -53,6 +51,7 @@ public:
     [[nodiscard]] HRESULT result() const noexcept { return result_; }
 
 private:
+    decltype(&ReleaseStgMedium) release_;
     STGMEDIUM medium_{};
     HRESULT result_ = E_UNEXPECTED;
     bool got_ = false;
@@ -144,7 +143,8 @@ bool LogDropTarget::take(IDataObject* data, Offer offer) noexcept
 {
     const bool files = offer == Offer::Files;
     try {
-        const Medium medium(data, files ? CF_HDROP : offer == Offer::Text ? CF_UNICODETEXT : CF_TEXT);
+        const Medium medium(data, files ? CF_HDROP : offer == Offer::Text ? CF_UNICODETEXT : CF_TEXT,
+                            releaseStgMedium_);
         if (medium.memory() == nullptr) {
             refuseUnread(files, static_cast<DWORD>(medium.result()));
             return false;
@@ -174,9 +174,10 @@ void LogDropTarget::refuseUnread(bool files, DWORD error) noexcept
 
 bool LogDropTarget::takeText(HGLOBAL memory, bool wide)
 {
-    // Measured before it is copied: a text of hundreds of megabytes is refused without taking
-    // that much memory.
-    const std::optional<std::size_t> measured = win32::globalTextLength(memory, wide);
+    // Measured before it is copied, and copied under the same lock: a text of hundreds of
+    // megabytes is refused without taking that much memory, and what is copied is what was measured.
+    const win32::GlobalLockScope locked(memory);
+    const std::optional<std::size_t> measured = win32::globalTextLength(locked, wide);
     if (!measured) {
         refuseUnread(false, GetLastError());
         return false;
@@ -190,7 +191,12 @@ bool LogDropTarget::takeText(HGLOBAL memory, bool wide)
         receiver_.refuseDrop(textTooLongRefusal(RefusedBox::Log, length, mostCharacters_));
         return false;
     }
-    receiver_.openDroppedText(win32::globalText(memory, wide));
+    const std::optional<std::wstring> text = win32::globalText(locked, wide);
+    if (!text) {
+        refuseUnread(false, GetLastError());
+        return false;
+    }
+    receiver_.openDroppedText(*text);
     return true;
 }
 
@@ -199,11 +205,13 @@ DropTargetRegistration::DropTargetRegistration(HWND window, DroppedLogReceiver& 
     const auto oleInitialize = win32::systemFunction<decltype(&OleInitialize)>(L"ole32.dll", "OleInitialize");
     const auto registerDragDrop = win32::systemFunction<decltype(&RegisterDragDrop)>(L"ole32.dll", "RegisterDragDrop");
     revokeDragDrop_ = win32::systemFunction<decltype(&RevokeDragDrop)>(L"ole32.dll", "RevokeDragDrop");
+    const auto releaseStgMedium =
+        win32::systemFunction<decltype(&ReleaseStgMedium)>(L"ole32.dll", "ReleaseStgMedium");
     if (oleInitialize == nullptr || registerDragDrop == nullptr || revokeDragDrop_ == nullptr ||
-        FAILED(oleInitialize(nullptr))) {
+        releaseStgMedium == nullptr || FAILED(oleInitialize(nullptr))) {
         return;
     }
-    auto* target = new (std::nothrow) LogDropTarget(window, receiver, kMostBoxCharacters);
+    auto* target = new (std::nothrow) LogDropTarget(window, receiver, kMostBoxCharacters, releaseStgMedium);
     if (target == nullptr) {
         return;
     }

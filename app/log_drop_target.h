@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <ole2.h>
 #include <oleidl.h>
 
 #include <cstddef>
@@ -37,9 +38,11 @@ protected:
 // nothing was taken. It keeps no reference to the data past Drop.
 class LogDropTarget final : public IDropTarget {
 public:
-    // The window and the receiver must outlive the target's registration.
-    LogDropTarget(HWND window, DroppedLogReceiver& receiver, std::size_t mostCharacters) noexcept
-        : window_(window), receiver_(receiver), mostCharacters_(mostCharacters)
+    // The window and the receiver must outlive the target's registration; releaseStgMedium is
+    // ole32's, which gives back what a drop's data hands over.
+    LogDropTarget(HWND window, DroppedLogReceiver& receiver, std::size_t mostCharacters,
+                  decltype(&ReleaseStgMedium) releaseStgMedium) noexcept
+        : window_(window), receiver_(receiver), mostCharacters_(mostCharacters), releaseStgMedium_(releaseStgMedium)
     {
     }
     LogDropTarget(const LogDropTarget&) = delete;
@@ -71,6 +74,7 @@ private:
     HWND window_;
     DroppedLogReceiver& receiver_;
     std::size_t mostCharacters_;
+    decltype(&ReleaseStgMedium) releaseStgMedium_;
     Offer offer_ = Offer::Nothing;
     LONG references_ = 1;
 };

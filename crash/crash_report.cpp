@@ -211,9 +211,16 @@ void prepareCrashReport(const wchar_t* libraryFileName) noexcept
         return;
     }
     report.language = messages::userLanguage();
-    report.crashEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    // Made once: where the thread could not be made at an earlier press, its event is kept for the
+    // next try.
+    if (report.crashEvent == nullptr) {
+        report.crashEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    if (report.crashEvent == nullptr) {
+        return;
+    }
     const HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (report.crashEvent == nullptr || ready == nullptr) {
+    if (ready == nullptr) {
         return;
     }
     report.reportThread = CreateThread(nullptr, 0, waitToShowReport, ready, 0, nullptr);

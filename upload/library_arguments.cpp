@@ -2,16 +2,44 @@
 
 #include "upload/guarded_call.h"
 #include "upload/send_command.h"
+#include "upload/send_failure.h"
 
 #include <windows.h>
+
+#include <system_error>
 
 namespace upload {
 namespace {
 
+// Each box has a message of its own, so that each language can name the box as its sentence needs.
+UINT notReadMessageFor(Box box) noexcept
+{
+    switch (box) { // GCOVR_EXCL_BR_LINE: no value outside the enumeration comes
+    case Box::Adif:
+        return IDS_LOG_BOX_NOT_READ;
+    case Box::Callsign:
+        return IDS_CALLSIGN_BOX_NOT_READ;
+    case Box::Password:
+        break;
+    }
+    return IDS_PASSWORD_BOX_NOT_READ;
+}
+
+// A box that cannot be read ends the press before the library is called: an empty text in its
+// place would reach the library as though the user had typed it.
+std::wstring readBox(const UploadForm& form, Box box)
+{
+    try {
+        return form.boxText(box);
+    } catch (const std::system_error& error) {
+        throw SendFailure(messages::text(notReadMessageFor(box)), static_cast<DWORD>(error.code().value()));
+    }
+}
+
 // A box's text as read for its conversion, wiped once converted when it is secret.
 class BoxReading {
 public:
-    BoxReading(const UploadForm& form, Box box, Secrecy secrecy) : text_(form.boxText(box)), secrecy_(secrecy) {}
+    BoxReading(const UploadForm& form, Box box, Secrecy secrecy) : text_(readBox(form, box)), secrecy_(secrecy) {}
     BoxReading(const BoxReading&) = delete;
     BoxReading& operator=(const BoxReading&) = delete;
     ~BoxReading()

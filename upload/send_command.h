@@ -19,7 +19,8 @@ enum class MessageKind {
 // What the send command needs of the window that it serves.
 class UploadForm {
 public:
-    // The box's current text, exactly as it stands.
+    // The box's current text, exactly as it stands. Throws std::system_error, with the system's
+    // reason, where the box cannot be read.
     [[nodiscard]] virtual std::wstring boxText(Box box) const = 0;
     // Shows text, up to its first NUL, in a modal message box and returns when it is dismissed.
     virtual void showMessage(const wchar_t* text, MessageKind kind) = 0;

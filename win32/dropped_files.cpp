@@ -27,9 +27,14 @@ struct ShellFunctions {
     }
 };
 
+// Loaded at the first drop, and at each drop after one that could not have them: a failure that
+// passes does not stay for the rest of the run.
 const ShellFunctions& shellFunctions() noexcept
 {
-    static const ShellFunctions functions = ShellFunctions::load();
+    static ShellFunctions functions;
+    if (functions.dragFinish == nullptr) {
+        functions = ShellFunctions::load();
+    }
     return functions;
 }
 

@@ -48,13 +48,15 @@ private:
     SIZE_T size_ = 0;
 };
 
-// The length in characters of the text that globalText makes of the block, found without copying
-// it; none if the block cannot be read.
-std::optional<std::size_t> globalTextLength(HGLOBAL memory, bool wide) noexcept;
+// The length in characters of the text that globalText makes of the locked block, found without
+// copying it; none, with the system's reason in GetLastError, where the block could not be locked
+// or its ANSI text cannot be converted.
+std::optional<std::size_t> globalTextLength(const GlobalLockScope& locked, bool wide) noexcept;
 
-// The text in a block of CF_UNICODETEXT, or of CF_TEXT in the system's ANSI code page, up to its
-// first NUL and never past the block's end; empty if the block cannot be read. Throws
-// std::bad_alloc.
-std::wstring globalText(HGLOBAL memory, bool wide);
+// The text in a locked block of CF_UNICODETEXT, or of CF_TEXT in the system's ANSI code page, up to
+// its first NUL and never past the block's end; none, with the system's reason in GetLastError,
+// where the block could not be locked or its text cannot be converted. Read under the lock that
+// measured it, so that what is copied is what was measured. Throws std::bad_alloc.
+std::optional<std::wstring> globalText(const GlobalLockScope& locked, bool wide);
 
 } // namespace win32

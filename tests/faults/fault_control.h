@@ -45,6 +45,8 @@ struct Control {
     LONG failedCall;
     LONG failedFallibleCall;
     LONG failures;
+    // The error code that the first failed call set (GetLastError's), 0 where it sets none.
+    LONG failedError;
     // What is open now of what the program's calls opened since its wWinMain began.
     std::array<LONG, kResourceCount> balance;
     // Where the first allocations that were failed were asked for, as offsets in the program.

@@ -144,6 +144,9 @@ struct Fallible<Point, Result(WINAPI*)(Arguments...)> {
         if (shouldFail(Point::id)) {
             if constexpr (Point::error != 0) {
                 SetLastError(Point::error);
+                if (control->failures == 1) {
+                    control->failedError = static_cast<LONG>(Point::error);
+                }
             }
             return static_cast<Result>(Point::failure(std::tuple<Arguments...>{arguments...}));
         }

@@ -5,16 +5,21 @@
 // its boxes hold what they held before, or in the crash report with its exit code; and what the
 // program opened must balance once it is idle again.
 //
-// torture.exe PATH [--count | --full [SHARE SHARES CALLS] | --shallow SAMPLE RUNS | --run CALL once|from-then-on]
+// torture.exe PATH [--count | --full [SHARE SHARES CALLS] | --shallow SAMPLE RUNS | --run CALL once|from-then-on |
+//              --fail FUNCTION CALL once|from-then-on]
 //   PATH is a path's name, or "all". --count only counts the path's fallible calls. --full, the
 //   default, runs them all, or the SHARE-th (from 0) of SHARES shares of the runs of CALLS calls, a
 //   count that every share is given, for runs side by side; --shallow runs RUNS of them, the ones
-//   that the number SAMPLE picks; --run only the one that fails that fallible call.
+//   that the number SAMPLE picks; --run only the one that fails that fallible call; --fail only
+//   the one that fails the CALL-th call of the named function (1 for its first).
 // Prints a line for each path, and one for each run that ended badly; fails if any did.
 
 #include "tests/e2e/upload_program.h"
+#include "messages/message_ids.h"
 #include "tests/faults/fault_control.h"
+#include "tests/faults/message_words.h"
 #include "tests/support/library_record.h"
+#include "tests/support/string_tables.h"
 #include "win32/unique_handle.h"
 
 #include <algorithm>
@@ -290,6 +295,44 @@ std::string utf8(const std::wstring& text)
     return utf8FromWide(text);
 }
 
+// The program's messages as the torture run reads them, in English, from the fault build's own
+// tables, and the system's texts.
+const zelk_torture::MessageSources& messageSources()
+{
+    static const zelk_torture::MessageSources sources = [] {
+        zelk_torture::MessageSources made;
+        const HMODULE image = LoadLibraryExW((buildOutputFolder() / L"faults" / L"zelk-upload.exe").c_str(), nullptr,
+                                             LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        if (image == nullptr) {
+            throw std::runtime_error("the fault build's messages cannot be read");
+        }
+        made.table = stringTablesOf(image)[MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)];
+        FreeLibrary(image);
+        made.systemText = [](DWORD error) -> std::optional<std::wstring> {
+            wchar_t text[2048];
+            const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                                error, 0, text, static_cast<DWORD>(std::size(text)), nullptr);
+            std::wstring system(text, length);
+            while (!system.empty() && (system.back() == L'\n' || system.back() == L'\r' || system.back() == L' ')) {
+                system.pop_back();
+            }
+            return system.empty() ? std::nullopt : std::optional(system);
+        };
+        made.systemErrorId = IDS_SYSTEM_ERROR;
+        made.unknownErrorId = IDS_UNKNOWN_ERROR;
+        return made;
+    }();
+    return sources;
+}
+
+// Why the words that the program showed after the run's failure are not its own; none where they are.
+std::optional<std::string> wrongWords(const Control& control, const std::wstring& text)
+{
+    const zelk_torture::MadeError made =
+        control.failedError != 0 ? zelk_torture::MadeError(static_cast<DWORD>(control.failedError)) : std::nullopt;
+    return zelk_torture::wrongWords(messageSources(), text, made);
+}
+
 bool isCrashReport(const std::wstring& text)
 {
     return text.find(L"failed while sending.") != std::wstring::npos ||
@@ -359,6 +402,37 @@ std::optional<StepEnd> waitForStepEnd(const UploadProgram& program, const Contro
     return end;
 }
 
+// What reached the library in the calls that a step made, from the call numbered first on: each
+// call must have been handed the boxes' texts as the system's code page makes them, byte for byte,
+// and a reply buffer of 1000 spaces and its NUL, however the step then ended. None where it was.
+std::optional<std::string> wrongLibraryInput(const std::vector<LibraryEvent>& calls, std::size_t first,
+                                             const BoxTexts& texts)
+{
+    constexpr std::array<const char*, kBoxes.size()> kNames{"log", "call sign", "password"};
+    const std::string reply = std::string(1000, ' ') + '\0';
+    for (std::size_t call = first; call < calls.size(); ++call) {
+        const std::vector<std::string>& fields = calls[call].fields;
+        const std::string which = "call " + std::to_string(call + 1) + " of the library";
+        if (fields.size() <= kReplyBuffer) {
+            return which + " left a record of " + std::to_string(fields.size()) + " fields";
+        }
+        for (std::size_t box = 0; box < kBoxes.size(); ++box) {
+            const std::string expected = ansiFromWide(texts[box]);
+            if (fields[kAdif + box] != expected) {
+                return which + " was handed a " + kNames[box] + " of " + std::to_string(fields[kAdif + box].size()) +
+                       " bytes, \"" + fields[kAdif + box].substr(0, 40) + "\", where the box held " +
+                       std::to_string(expected.size()) + ", \"" + expected.substr(0, 40) + "\"";
+            }
+        }
+        if (fields[kReplyBuffer] != reply) {
+            return which + " was handed a reply buffer other than 1000 spaces and a NUL (" +
+                   std::to_string(std::count(fields[kReplyBuffer].begin(), fields[kReplyBuffer].end(), ' ')) +
+                   " spaces)";
+        }
+    }
+    return std::nullopt;
+}
+
 bool windowAnswers(const UploadProgram& program)
 {
     DWORD_PTR answer = 0;
@@ -392,6 +466,11 @@ std::optional<RunResult> endAfterBox(const UploadProgram& program, const Control
         return RunResult{Outcome::bad, "the window stopped answering and the program does not end"};
     }
     if (code == kCouldNotGoOn && (box || messageBoxFailed(control))) {
+        if (box) {
+            if (const std::optional<std::string> wrong = wrongWords(control, box->text)) {
+                return RunResult{Outcome::bad, "its last words: " + *wrong};
+            }
+        }
         return RunResult{Outcome::message, box ? utf8(box->text) : "(a message that the system could not show)"};
     }
     return RunResult{Outcome::bad, "the program ended with " + exitCodeText(code) + (box ? " after \"" + utf8(box->text) + "\"" : " without a word")};
@@ -449,6 +528,9 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
         if (code != kCouldNotGoOn) {
             return {Outcome::bad, "start-up said \"" + utf8(box->text) + "\" and ended with " + exitCodeText(code)};
         }
+        if (const std::optional<std::string> wrong = wrongWords(block.control(), box->text)) {
+            return {Outcome::bad, "start-up: " + *wrong};
+        }
         return {Outcome::message, utf8(box->text)};
     }
     // Form1 may open and the program then find that it cannot go on.
@@ -472,6 +554,9 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
         const std::size_t callsBefore = program.libraryCalls().size();
         step.act(program);
         const std::optional<StepEnd> end = waitForStepEnd(program, block.control(), step, expected, before);
+        if (const std::optional<std::string> wrong = wrongLibraryInput(program.libraryCalls(), callsBefore, before)) {
+            return {Outcome::bad, step.name + ": " + *wrong};
+        }
         if (!end) {
             std::string changed;
             if (const std::optional<BoxTexts> answered = program.isRunning() ? answeredTexts(program) : std::nullopt) {
@@ -532,8 +617,10 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
             if (!end->box && !end->unshown) {
                 return {Outcome::bad, step.name + ": a box changed without a message"};
             }
-            if (end->box && end->box->text.empty()) {
-                return {Outcome::bad, step.name + ": a message that says nothing"};
+            if (end->box) {
+                if (const std::optional<std::string> wrong = wrongWords(block.control(), end->box->text)) {
+                    return {Outcome::bad, step.name + ": " + *wrong};
+                }
             }
             const std::string said = end->box ? utf8(end->box->text) : "(a message that the system could not show)";
             if (step.box && *step.box != ControlId::txtADIF && said.find("log box") != std::string::npos) {
@@ -577,9 +664,11 @@ std::array<LONG, zelk_faults::kResourceCount> balanceOf(const Control& control)
     return balance;
 }
 
+// One run: the fallible call that fails, counting all of them, or the call of the named function.
 struct Run {
     LONG fallibleCall;
     FailureMode mode;
+    std::string function;
 };
 
 // The bad ends that are known and not mended, each with why (docs/failure-paths.md); null for
@@ -624,7 +713,7 @@ std::string describe(const Control& control, const Run& run)
 {
     const std::string_view failed = failedFunction(control);
     return (failed.empty() ? std::string("no function") : std::string(failed)) + " (call " +
-           std::to_string(control.failedCall) + " of it, " + std::to_string(run.fallibleCall) + " of all) failing " +
+           std::to_string(control.failedCall) + " of it, " + std::to_string(control.failedFallibleCall) + " of all) failing " +
            (run.mode == FailureMode::once ? "once" : "from then on");
 }
 
@@ -671,8 +760,8 @@ bool torture(const Path& path, const Choice& choice)
 
     std::vector<Run> runs;
     for (LONG call = 1; call <= calls; ++call) {
-        runs.push_back({call, FailureMode::once});
-        runs.push_back({call, FailureMode::fromThenOn});
+        runs.push_back({call, FailureMode::once, {}});
+        runs.push_back({call, FailureMode::fromThenOn, {}});
     }
     const std::size_t allRuns = runs.size();
     if (choice.only) {
@@ -691,7 +780,7 @@ bool torture(const Path& path, const Choice& choice)
 
     std::array<unsigned, 5> outcomes{};
     for (const Run& run : runs) {
-        const ControlBlock block("", run.fallibleCall, run.mode);
+        const ControlBlock block(run.function, run.fallibleCall, run.mode);
         RunResult result;
         try {
             result = runPath(path, block, nullptr, &baseline);
@@ -699,6 +788,9 @@ bool torture(const Path& path, const Choice& choice)
             result = {Outcome::bad, std::string("the run could not go on: ") + error.what()};
         }
         const Control& control = block.control();
+        if (control.failures == 0 && !run.function.empty()) {
+            result = {Outcome::bad, "the path makes no call " + std::to_string(run.fallibleCall) + " of " + run.function};
+        }
         if ((result.outcome == Outcome::success || result.outcome == Outcome::message) && !failedToLetGo(control)) {
             // Read once idle, before the program closes: nothing that a failed step opened may stay
             // open beyond what the run without failures kept. A failed close keeps what it closed.
@@ -771,29 +863,46 @@ bool torture(const Path& path, const Choice& choice)
     return outcomes[3] == 0;
 }
 
+constexpr char kUsage[] =
+    "usage: torture.exe PATH|all [--count | --full [SHARE SHARES CALLS] | --shallow SAMPLE RUNS |\n"
+    "                             --run CALL once|from-then-on | --fail FUNCTION CALL once|from-then-on]\n"
+    "  --fail fails the CALL-th call (from 1) of the named function, e.g. --fail GetWindowTextW 1 once\n";
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: torture.exe PATH|all [--count | --full [SHARE SHARES CALLS] | --shallow SAMPLE RUNS | "
-                             "--run CALL once|from-then-on]\n");
+        std::fprintf(stderr, "%s", kUsage);
         return 2;
     }
     const std::wstring chosen = argv[1];
     const auto number = [](const wchar_t* text) { return static_cast<unsigned>(std::wcstoul(text, nullptr, 10)); };
+    const auto mode = [](const std::wstring& text) -> std::optional<FailureMode> {
+        if (text == L"once") {
+            return FailureMode::once;
+        }
+        if (text == L"from-then-on") {
+            return FailureMode::fromThenOn;
+        }
+        return std::nullopt;
+    };
     Choice choice;
     if (argc == 3 && std::wstring(argv[2]) == L"--count") {
         choice.countOnly = true;
     } else if (argc == 5 && std::wstring(argv[2]) == L"--shallow") {
         choice.shallow = std::pair{number(argv[3]), number(argv[4])};
-    } else if (argc == 5 && std::wstring(argv[2]) == L"--run") {
-        choice.only = Run{static_cast<LONG>(number(argv[3])),
-                          std::wstring(argv[4]) == L"once" ? FailureMode::once : FailureMode::fromThenOn};
+    } else if (argc == 5 && std::wstring(argv[2]) == L"--run" && mode(argv[4])) {
+        choice.only = Run{static_cast<LONG>(number(argv[3])), *mode(argv[4]), {}};
+    } else if (argc == 6 && std::wstring(argv[2]) == L"--fail" && mode(argv[5]) && number(argv[4]) > 0) {
+        choice.only = Run{static_cast<LONG>(number(argv[4])), *mode(argv[5]), utf8FromWide(argv[3])};
     } else if (argc == 6 && std::wstring(argv[2]) == L"--full") {
         choice.share = number(argv[3]);
         choice.shares = std::max(1u, number(argv[4]));
         choice.sharedCalls = static_cast<LONG>(number(argv[5]));
+    } else if (argc != 2) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
     }
     bool allWell = true;
     bool found = false;

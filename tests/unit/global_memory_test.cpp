@@ -15,8 +15,9 @@ TEST(GlobalMemoryTest, ABlockThatTheSystemHasDiscardedGivesNoText)
     ASSERT_NE(discarded, nullptr);
     for (const bool wide : {true, false}) {
         SCOPED_TRACE(wide ? "UTF-16" : "ANSI");
-        EXPECT_FALSE(win32::globalTextLength(discarded, wide).has_value());
-        EXPECT_EQ(win32::globalText(discarded, wide), L"");
+        const win32::GlobalLockScope locked(discarded);
+        EXPECT_FALSE(win32::globalTextLength(locked, wide).has_value());
+        EXPECT_FALSE(win32::globalText(locked, wide).has_value());
     }
     GlobalFree(discarded);
 }
@@ -40,10 +41,30 @@ TEST(GlobalMemoryTest, AnEmptyTextIsNoText)
     for (const bool wide : {true, false}) {
         SCOPED_TRACE(wide ? "UTF-16" : "ANSI");
         const HGLOBAL empty = wide ? zelk_test::globalTextOf(std::wstring()) : zelk_test::globalTextOf(std::string());
-        EXPECT_EQ(win32::globalTextLength(empty, wide), 0U);
-        EXPECT_EQ(win32::globalText(empty, wide), L"");
+        {
+            const win32::GlobalLockScope locked(empty);
+            EXPECT_EQ(win32::globalTextLength(locked, wide), 0U);
+            EXPECT_EQ(win32::globalText(locked, wide), L"");
+        }
         GlobalFree(empty);
     }
+}
+
+// An ANSI text measures and reads as the code page converts it: a byte that the page cannot take
+// is no text, and said so, never an empty one.
+TEST(GlobalMemoryTest, AnAnsiTextIsMeasuredAndReadAsTheCodePageConvertsIt)
+{
+    const std::string bytes = "Q9ZX \xE9\xE9";
+    const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring expected(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), expected.data(), length);
+    const HGLOBAL block = zelk_test::globalTextOf(bytes);
+    {
+        const win32::GlobalLockScope locked(block);
+        EXPECT_EQ(win32::globalTextLength(locked, false), expected.size());
+        EXPECT_EQ(win32::globalText(locked, false), expected);
+    }
+    GlobalFree(block);
 }
 
 } // namespace

@@ -57,7 +57,7 @@ protected:
         window_ = CreateWindowW(L"STATIC", L"Form1", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr, nullptr,
                                 nullptr);
         ASSERT_NE(window_, nullptr);
-        target_ = new app::LogDropTarget(window_, receiver_, kMostCharacters);
+        target_ = new app::LogDropTarget(window_, receiver_, kMostCharacters, ReleaseStgMedium);
     }
     void TearDown() override
     {
