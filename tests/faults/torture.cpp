@@ -419,9 +419,13 @@ std::optional<std::string> wrongLibraryInput(const std::vector<LibraryEvent>& ca
         for (std::size_t box = 0; box < kBoxes.size(); ++box) {
             const std::string expected = ansiFromWide(texts[box]);
             if (fields[kAdif + box] != expected) {
+                // A password is told by its length alone.
+                const auto shown = [box](const std::string& text) {
+                    return kBoxes[box] == ControlId::txtPassword ? std::string() : ", \"" + text.substr(0, 40) + "\"";
+                };
                 return which + " was handed a " + kNames[box] + " of " + std::to_string(fields[kAdif + box].size()) +
-                       " bytes, \"" + fields[kAdif + box].substr(0, 40) + "\", where the box held " +
-                       std::to_string(expected.size()) + ", \"" + expected.substr(0, 40) + "\"";
+                       " bytes" + shown(fields[kAdif + box]) + ", where the box held " + std::to_string(expected.size()) +
+                       shown(expected);
             }
         }
         if (fields[kReplyBuffer] != reply) {
