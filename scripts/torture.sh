@@ -43,9 +43,6 @@ if [ $# -gt 0 ] || [[ ! $wine =~ ^(8|10|both)$ ]]; then
   exit 2
 fi
 [ ${#presets[@]} -gt 0 ] || presets=(win32 win64)
-paths=(start-up press-twice library-missing library-start-fails paste-text paste-file drop-one-file
-  drop-several-files library-crash stack-overflow program-crash)
-[ ${#chosen[@]} -eq 0 ] || paths=("${chosen[@]}")
 
 if [ -z "${ZELK_TORTURE_NO_BUILD:-}" ]; then
   bash scripts/setup.sh
@@ -68,6 +65,12 @@ case $wine in
     exit ;;
 esac
 zelk_wine_prefix
+
+# The paths are the driver's own.
+mapfile -t paths < <(ZELK_ENTRY_SECONDS=120 ZELK_ENTRY_ANY_CORE=1 bash scripts/wine-entry.sh \
+  "build/${presets[0]}/bin/torture.exe" --list 2>/dev/null | tr -d '\r' | grep -E '^[a-z0-9-]+$')
+[ ${#paths[@]} -gt 0 ] || { echo "torture: the driver names no paths" >&2; exit 1; }
+[ ${#chosen[@]} -eq 0 ] || paths=("${chosen[@]}")
 
 # The messages that the driver reads are the English ones.
 export LANG=en_US.UTF-8 LC_ALL= LC_CTYPE=en_US.UTF-8 LC_MESSAGES=en_US.UTF-8

@@ -2,6 +2,8 @@
 
 #include "tests/support/file_drop.h"
 
+#include <ole2.h>
+
 #include <array>
 #include <cstring>
 #include <memory>
@@ -363,6 +365,63 @@ void UploadProgram::releaseDropFromInside() const
 {
     writeFile(dropList_, "");
     letLibraryThreadGo();
+}
+
+namespace {
+
+// A drag's source that lets go of the button after a few of OLE's questions, once the drag has
+// entered the window under the cursor and been over it.
+class LettingGoSource final : public IDropSource {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropSource)) {
+            *object = static_cast<IDropSource*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    // Lives on the caller's stack.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL, DWORD) override
+    {
+        return ++questions_ < kQuestionsBeforeLettingGo ? S_OK : DRAGDROP_S_DROP;
+    }
+    HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+
+private:
+    static constexpr int kQuestionsBeforeLettingGo = 4;
+    int questions_ = 0;
+};
+
+} // namespace
+
+DWORD UploadProgram::dragOnto(app::ControlId id, IDataObject& data) const
+{
+    // On the calling thread, which may be one made for the drag.
+    struct OleOnThisThread {
+        OleOnThisThread()
+        {
+            if (FAILED(OleInitialize(nullptr))) {
+                throw std::runtime_error("OLE is not ready for a drag");
+            }
+        }
+        OleOnThisThread(const OleOnThisThread&) = delete;
+        OleOnThisThread& operator=(const OleOnThisThread&) = delete;
+        ~OleOnThisThread() { OleUninitialize(); }
+    } const ole;
+    RECT bounds{};
+    GetWindowRect(control(id), &bounds);
+    SetCursorPos((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+    LettingGoSource source;
+    DWORD effect = DROPEFFECT_NONE;
+    const HRESULT result = DoDragDrop(&data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+    if (result != DRAGDROP_S_DROP && result != DRAGDROP_S_CANCEL) {
+        throw std::runtime_error("DoDragDrop failed");
+    }
+    return result == DRAGDROP_S_DROP ? effect : DWORD{DROPEFFECT_NONE};
 }
 
 void UploadProgram::placeLibrary(const std::filesystem::path& library) const

@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include <objidl.h>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -138,6 +140,11 @@ public:
     // tells the library which files its thread drops, the second lets the thread drop them.
     void armDropFromInside(const std::vector<std::filesystem::path>& paths) const;
     void releaseDropFromInside() const;
+    // Drags the data onto the control from this process and drops it there, as a file manager in
+    // another process does: OLE's own DoDragDrop, the cursor over the control, with a source that
+    // lets go once the drag has been over it for a few moments and allows a copy or a move.
+    // Returns the effect that the drop ended in, once the target's Drop has returned.
+    DWORD dragOnto(app::ControlId id, IDataObject& data) const;
     // Places a library beside the program as zelk.DLL.
     void placeLibrary(const std::filesystem::path& library) const;
 

@@ -116,10 +116,28 @@ std::optional<std::string> wrongSystemError(const MessageSources& sources, const
     return std::nullopt;
 }
 
+// Whether the paragraph is a message's number, as it stands in for a message that could not be
+// read, with its inserts: "[130]", "[132] C:\\log.adi".
+bool isStandIn(const MessageSources& sources, std::wstring_view paragraph)
+{
+    const std::size_t close = paragraph.find(L']');
+    if (paragraph.size() < 3 || paragraph[0] != L'[' || close == std::wstring_view::npos) {
+        return false;
+    }
+    const std::optional<DWORD> id = codeOf(paragraph.substr(1, close - 1));
+    return id && sources.table.contains(static_cast<UINT>(*id)) &&
+           (close + 1 == paragraph.size() || paragraph[close + 1] == L' ');
+}
+
 // Why one paragraph is wrong; none where it is one of the program's messages or the system's
 // text of the failure.
-std::optional<std::string> wrongParagraph(const MessageSources& sources, std::wstring_view paragraph, MadeError made)
+std::optional<std::string> wrongParagraph(const MessageSources& sources, std::wstring_view paragraph,
+                                          const MadeFailure& failure)
 {
+    const MadeError& made = failure.error;
+    if (failure.resourcesUnread && isStandIn(sources, paragraph)) {
+        return std::nullopt;
+    }
     if (isSystemTextOf(sources, ERROR_SUCCESS, paragraph)) {
         return "the system's text for error 0, which is no failure: " + inQuotes(paragraph);
     }
@@ -163,7 +181,7 @@ std::optional<std::vector<std::wstring>> insertsOf(std::wstring_view pattern, st
     return inserts;
 }
 
-std::optional<std::string> wrongWords(const MessageSources& sources, std::wstring_view message, MadeError made)
+std::optional<std::string> wrongWords(const MessageSources& sources, std::wstring_view message, const MadeFailure& made)
 {
     if (message.empty()) {
         return "a message that says nothing";

@@ -35,10 +35,18 @@ struct MessageSources {
 // (an allocation, or a function whose HRESULT tells why), and the program chooses a code itself.
 using MadeError = std::optional<DWORD>;
 
+// The failure that a run made, as far as it decides what the user may be told.
+struct MadeFailure {
+    MadeError error;
+    // The failed call was one that reads the program's own resources: a message that it could not
+    // read stands in as its number, "[130]", with its inserts after it.
+    bool resourcesUnread = false;
+};
+
 // Why message, shown after the failure, is not one that the program may show; none where it is.
 // Each paragraph of it must be one of the program's messages or a system text; an error code that
 // it names must not be 0, and must be the made error where the failure set one, with that code's
 // own system text beside it.
-std::optional<std::string> wrongWords(const MessageSources& sources, std::wstring_view message, MadeError made);
+std::optional<std::string> wrongWords(const MessageSources& sources, std::wstring_view message, const MadeFailure& made);
 
 } // namespace zelk_torture

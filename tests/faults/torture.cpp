@@ -3,8 +3,12 @@
 // that call failing once, and once with its function failing from then on. Every run must end in
 // the path's own success, in one of the program's messages after which the window answers and
 // its boxes hold what they held before, or in the crash report with its exit code; and what the
-// program opened must balance once it is idle again.
+// program opened must balance once it is idle again. However a run ends, every call of the
+// library in it must have been handed the boxes' texts, byte for byte, and 1000 spaces; and every
+// message shown after a failure must be the program's own, with the failed call's error in it.
 //
+// torture.exe --list
+//   names every path, one a line.
 // torture.exe PATH [--count | --full [SHARE SHARES CALLS] | --shallow SAMPLE RUNS | --run CALL once|from-then-on |
 //              --fail FUNCTION CALL once|from-then-on]
 //   PATH is a path's name, or "all". --count only counts the path's fallible calls. --full, the
@@ -18,7 +22,9 @@
 #include "messages/message_ids.h"
 #include "tests/faults/fault_control.h"
 #include "tests/faults/message_words.h"
+#include "tests/support/file_drop.h"
 #include "tests/support/library_record.h"
+#include "tests/support/offered_data.h"
 #include "tests/support/string_tables.h"
 #include "win32/unique_handle.h"
 
@@ -28,6 +34,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <random>
 #include <stdexcept>
@@ -52,14 +59,82 @@ constexpr std::chrono::seconds kStepTime{15};
 // How long a step that looks done is watched for a message that comes late.
 constexpr std::chrono::milliseconds kSettleTime{300};
 
+// An OLE drag that a thread of the driver's makes, as another program's would: the program's
+// Drop may hold it with a message box of its own, which the driver must be free to read and
+// dismiss meanwhile.
+class Drag {
+public:
+    Drag() = default;
+    Drag(const Drag&) = delete;
+    Drag& operator=(const Drag&) = delete;
+    ~Drag() { finish(); }
+
+    // Starts the drag of what offer puts in the data onto the log box, once the window is an OLE
+    // drop target (or has not become one within a few seconds).
+    void start(const UploadProgram& program, const std::function<void(OfferedData&)>& offer)
+    {
+        finish();
+        targetRegistered_ = waitUntil([&] { return GetPropW(program.form(), kOleDropTargetProperty) != nullptr; },
+                                      std::chrono::seconds(5));
+        program_ = &program;
+        offer_ = offer;
+        effect_ = DROPEFFECT_NONE;
+        thread_.reset(CreateThread(nullptr, 0, dragThread, this, 0, nullptr));
+        if (!thread_) {
+            throw std::runtime_error("the drag's thread cannot be made");
+        }
+    }
+    // Whether the window was an OLE drop target when the drag began.
+    [[nodiscard]] bool targetRegistered() const noexcept { return targetRegistered_; }
+    // The effect that the drop ended in, once it has ended.
+    [[nodiscard]] std::optional<DWORD> effect() const
+    {
+        if (!thread_ || WaitForSingleObject(thread_.get(), 0) != WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
+        return effect_;
+    }
+
+private:
+    static DWORD WINAPI dragThread(void* parameter)
+    {
+        auto* drag = static_cast<Drag*>(parameter);
+        OfferedData data;
+        drag->offer_(data);
+        try {
+            drag->effect_ = drag->program_->dragOnto(ControlId::txtADIF, data);
+        } catch (const std::runtime_error&) {
+            // The program ended, or its window went, while the drag was over it.
+            drag->effect_ = DROPEFFECT_NONE;
+        }
+        return 0;
+    }
+    // A drag whose target does not let go within a minute is given up: its program is gone by
+    // then, for the run ends its program before the next starts.
+    void finish() noexcept
+    {
+        if (thread_ && WaitForSingleObject(thread_.get(), 60'000) != WAIT_OBJECT_0) {
+            TerminateThread(thread_.get(), 1);
+        }
+        thread_.reset();
+    }
+
+    const UploadProgram* program_ = nullptr;
+    std::function<void(OfferedData&)> offer_;
+    bool targetRegistered_ = false;
+    DWORD effect_ = DROPEFFECT_NONE;
+    win32::UniqueKernelHandle thread_;
+};
+
 // One thing that a user does: what, into which box it puts text, where it does, and whether
 // that box then holds another text (a copied file pasted into a box of one line leaves it as it
-// is, as the system's own edit does).
+// is, as the system's own edit does). An OLE drag's step keeps its drag.
 struct Step {
     std::string name;
     std::function<void(const UploadProgram&)> act;
     std::optional<ControlId> box;
     bool changesText = true;
+    std::shared_ptr<Drag> drag = nullptr;
 };
 
 struct Path {
@@ -68,15 +143,21 @@ struct Path {
     std::vector<Step> steps;
 };
 
-// The files that the paste and drop paths take, made once.
+// The files that the paste and drop paths take, made once, each with letters outside ASCII as a
+// logging program writes them: a decoder that takes one encoding for another shows in the box.
 struct LogFiles {
     TempFolder folder;
+    // In code page 1252, which is the system's under the torture run's English locale.
     std::filesystem::path one = folder.path() / L"station.adi";
+    // UTF-8 with its byte-order mark, with a letter that code page 1252 lacks.
     std::filesystem::path two = folder.path() / L"other.adi";
+    // UTF-8 without a byte-order mark.
+    std::filesystem::path three = folder.path() / L"third \u00C4.adi";
     LogFiles()
     {
-        writeFile(one, "<CALL:4>Q9ZX<QSO_DATE:8>20261226<EOR>\r\n");
-        writeFile(two, "<CALL:4>Q9ZY<QSO_DATE:8>20261227<EOR>\r\n");
+        writeFile(one, "<CALL:4>Q9ZX<NAME:5>J\xF6rgA<QSO_DATE:8>20261226<EOR>\r\n");
+        writeFile(two, "\xEF\xBB\xBF<CALL:4>Q9ZY<NAME:6>\xC5\x81ukasz<QSO_DATE:8>20261227<EOR>\r\n");
+        writeFile(three, "<CALL:4>Q9ZW<NAME:5>Ren\xC3\xA9" "e<QSO_DATE:8>20261228<EOR>\r\n");
     }
 };
 
@@ -130,6 +211,32 @@ std::vector<Step> dropOf(std::vector<std::filesystem::path> files)
             {"drop", [](const UploadProgram& program) { program.releaseDropFromInside(); }, ControlId::txtADIF}};
 }
 
+// A drag from another process, as a file manager or an editor makes one: OLE's DoDragDrop onto
+// the log box, with data that offers what the offer function puts in it.
+Step oleDropOf(std::string what, std::function<void(OfferedData&)> offer)
+{
+    auto drag = std::make_shared<Drag>();
+    return {"OLE drop of " + std::move(what),
+            [drag, offer = std::move(offer)](const UploadProgram& program) { drag->start(program, offer); },
+            ControlId::txtADIF, true, drag};
+}
+
+std::function<void(OfferedData&)> offeredFiles(std::vector<std::filesystem::path> files)
+{
+    return [files = std::move(files)](OfferedData& data) {
+        data.offer(CF_HDROP, [files] {
+            std::vector<std::wstring> paths;
+            for (const std::filesystem::path& file : files) {
+                paths.push_back(file.wstring());
+            }
+            return fileDropOf(paths);
+        });
+    };
+}
+
+// A dragged text with a letter that code page 1252 lacks, and line breaks, as an editor drags it.
+const std::wstring kDraggedText = L"<CALL:4>Q9ZV<NAME:6>\u0141ukasz<EOR>\r\n<CALL:4>Q9ZU<EOR>";
+
 std::vector<Path> paths()
 {
     const std::filesystem::path scripted = buildOutputFolder() / L"test-zelk-scripted.dll";
@@ -144,6 +251,16 @@ std::vector<Path> paths()
         {"drop-one-file", [scripted] { return withLibrary(scripted); }, dropOf({logFiles().one})},
         {"drop-several-files", [scripted] { return withLibrary(scripted); },
          dropOf({logFiles().one, logFiles().two})},
+        {"ole-drop-one-file", [] { return ProgramSetup{}; },
+         {oleDropOf("one file", offeredFiles({logFiles().three}))}},
+        {"ole-drop-several-files", [] { return ProgramSetup{}; },
+         {oleDropOf("several files", offeredFiles({logFiles().one, logFiles().two}))}},
+        {"ole-drop-text", [] { return ProgramSetup{}; },
+         {oleDropOf("a text", [](OfferedData& data) { data.offer(CF_UNICODETEXT, [] { return globalTextOf(kDraggedText); }); })}},
+        {"ole-drop-ansi-text", [] { return ProgramSetup{}; },
+         {oleDropOf("an ANSI text", [](OfferedData& data) {
+             data.offer(CF_TEXT, [] { return globalTextOf(std::string("<CALL:4>Q9ZT<NAME:5>J\xF6rgA<EOR>")); });
+         })}},
         {"library-crash", [scripted] { return withLibrary(scripted, kCrashByNullWrite); }, {press()}},
         {"stack-overflow",
          [scripted] { return withLibrary(scripted, std::wstring(kCrashByStackOverflow) + L" 0"); }, {press()}},
@@ -328,8 +445,12 @@ const zelk_torture::MessageSources& messageSources()
 // Why the words that the program showed after the run's failure are not its own; none where they are.
 std::optional<std::string> wrongWords(const Control& control, const std::wstring& text)
 {
-    const zelk_torture::MadeError made =
-        control.failedError != 0 ? zelk_torture::MadeError(static_cast<DWORD>(control.failedError)) : std::nullopt;
+    zelk_torture::MadeFailure made;
+    if (control.failedError != 0) {
+        made.error = static_cast<DWORD>(control.failedError);
+    }
+    made.resourcesUnread =
+        failedFunctionIsOneOf(control, {"FindResourceExW", "LoadResource", "LockResource", "SizeofResource"});
     return zelk_torture::wrongWords(messageSources(), text, made);
 }
 
@@ -561,6 +682,13 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
         if (const std::optional<std::string> wrong = wrongLibraryInput(program.libraryCalls(), callsBefore, before)) {
             return {Outcome::bad, step.name + ": " + *wrong};
         }
+        if (!end && step.drag && !step.drag->targetRegistered() && step.drag->effect() == DWORD{DROPEFFECT_NONE} &&
+            answeredTexts(program) == before && !program.openMessageBox()) {
+            // The failure kept the window from becoming an OLE drop target, which the program
+            // allows: it then takes drops through WM_DROPFILES alone, and the drag's source hears
+            // that nothing was taken, as the user sees it.
+            return closes(program, block.control(), {Outcome::success, {}});
+        }
         if (!end) {
             std::string changed;
             if (const std::optional<BoxTexts> answered = program.isRunning() ? answeredTexts(program) : std::nullopt) {
@@ -675,40 +803,65 @@ struct Run {
     std::string function;
 };
 
-// The bad ends that are known and not mended, each with why (docs/failure-paths.md); null for
-// any other.
-const char* knownFault(const Control& control, const Run& run, const RunResult& result)
+// A bad end that is known and not mended (docs/failure-paths.md): the function whose failure
+// makes it, in which mode (none: either), on which paths (none: any), and the symptom that the run
+// must show, a part of why it ended badly; a known end with another symptom ends badly.
+struct KnownEnd {
+    std::vector<std::string_view> functions;
+    std::optional<FailureMode> mode;
+    std::vector<std::string_view> paths;
+    std::vector<std::string_view> symptoms;
+    const char* reason;
+};
+
+const std::vector<KnownEnd>& knownEnds()
 {
-    // The emergency pool of the C++ runtime's exceptions locks a mutex that winpthreads makes
-    // with the heap the first time: where allocations fail for good, locking it throws, the throw
-    // finds no memory but in the pool, and the stack runs out. The crash report says so.
-    if (allocationFailed(control) && run.mode == FailureMode::fromThenOn &&
-        result.why.find(exitCodeText(static_cast<DWORD>(EXCEPTION_STACK_OVERFLOW))) != std::string::npos) {
-        return "the C++ runtime's exception pool cannot make its mutex";
-    }
-    // Form1's window procedure finds Form1 by the window's user data: where the system can no
-    // longer give it, the program says that it cannot go on, but what the window was handling at
-    // that moment is lost with it.
-    if (run.mode == FailureMode::fromThenOn &&
-        failedFunctionIsOneOf(control, {"GetWindowLongW", "GetWindowLongPtrW"})) {
-        return "the window procedure cannot find Form1";
-    }
-    // A stack overflow comes with the room that the system kept on the thread's stack: where it
-    // can keep none (VirtualQuery, VirtualProtect, SetThreadStackGuarantee failing for good),
-    // Wine's 64-bit exception dispatch cannot run in the page or less that is left, nor the
-    // unoptimised frames of the 32-bit coverage build's report, and the process hangs; the
-    // program asks for the room again before each call, which mends a failure that passes.
-    if (run.mode == FailureMode::fromThenOn &&
-        failedFunctionIsOneOf(control, {"VirtualQuery", "VirtualProtect", "SetThreadStackGuarantee"}) &&
-        (result.why.find("no outcome within") != std::string::npos ||
-         result.why == "the run could not go on: the program does not end")) {
-        return "the system keeps no room on the stack for the report of an overflow";
-    }
-    // A clipboard that the system never lets the program close stays the program's: no other
-    // program, the test's own copy included, can open it.
-    if (run.mode == FailureMode::fromThenOn && failedFunction(control) == "CloseClipboard" &&
-        result.why.find("the clipboard cannot be opened") != std::string::npos) {
-        return "the system keeps the clipboard open for the program";
+    static const std::vector<KnownEnd> ends = {
+        // The emergency pool of the C++ runtime's exceptions locks a mutex that winpthreads makes
+        // with the heap the first time: where allocations fail for good, locking it throws, the
+        // throw finds no memory but in the pool, and the stack runs out. The crash report says so.
+        {{"malloc", "calloc", "realloc"}, FailureMode::fromThenOn, {}, {"0xC00000FD"},
+         "the C++ runtime's exception pool cannot make its mutex"},
+        // Form1's window procedure finds Form1 by the window's user data: where the system can no
+        // longer give it, the program says that it cannot go on, but what the window was handling
+        // at that moment is lost with it.
+        {{"GetWindowLongW", "GetWindowLongPtrW"}, FailureMode::fromThenOn, {},
+         {"met an error that it cannot recover from", "no outcome within"}, "the window procedure cannot find Form1"},
+        // A stack overflow comes with the room that the system kept on the thread's stack: where it
+        // can keep none for good, Wine's 64-bit exception dispatch cannot run in the page or less
+        // that is left, nor the unoptimised frames of the 32-bit coverage build's report, and the
+        // process hangs; the program asks for the room again before each call, which mends a
+        // failure that passes.
+        {{"VirtualQuery", "VirtualProtect", "SetThreadStackGuarantee"}, FailureMode::fromThenOn, {},
+         {"no outcome within", "the run could not go on: the program does not end"},
+         "the system keeps no room on the stack for the report of an overflow"},
+        // A clipboard that the system never lets the program close stays the program's: no other
+        // program, the test's own copy included, can open it.
+        {{"CloseClipboard"}, FailureMode::fromThenOn, {}, {"the clipboard cannot be opened"},
+         "the system keeps the clipboard open for the program"},
+        // The system's answer that a UTF-8 file without a byte-order mark is no UTF-8, which it never
+        // gives for one that is: the program reads the file in the system's code page, as it must
+        // a file that is not UTF-8, and the log box shows that reading.
+        {{"MultiByteToWideChar"}, std::nullopt, {"ole-drop-one-file"}, {"box 1 now holds \"<CALL:4>Q9ZW<NAME:5>Ren\xC3\x83\xC2\xA9" "e"},
+         "an answer that the system never gives for UTF-8"},
+    };
+    return ends;
+}
+
+// The known end that the run's bad end is, if any: its reason; null for any other.
+const char* knownFault(const Control& control, const Run& run, const std::string& path, const RunResult& result)
+{
+    const auto among = [](const std::vector<std::string_view>& names, std::string_view name) {
+        return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
+    };
+    for (const KnownEnd& known : knownEnds()) {
+        const bool symptom = std::any_of(known.symptoms.begin(), known.symptoms.end(), [&](std::string_view part) {
+            return result.why.find(part) != std::string::npos;
+        });
+        if (!failedFunction(control).empty() && among(known.functions, failedFunction(control)) &&
+            (!known.mode || *known.mode == run.mode) && among(known.paths, path) && symptom) {
+            return known.reason;
+        }
     }
     return nullptr;
 }
@@ -825,7 +978,7 @@ bool torture(const Path& path, const Choice& choice)
             }
         }
         if (result.outcome == Outcome::bad) {
-            if (const char* known = knownFault(control, run, result)) {
+            if (const char* known = knownFault(control, run, path.name, result)) {
                 result.outcome = Outcome::known;
                 std::printf("torture: %s %s: known, not mended, with %s: %s (%s)\n", buildName(), path.name.c_str(),
                             describe(control, run).c_str(), known, result.why.c_str());
@@ -868,7 +1021,8 @@ bool torture(const Path& path, const Choice& choice)
 }
 
 constexpr char kUsage[] =
-    "usage: torture.exe PATH|all [--count | --full [SHARE SHARES CALLS] | --shallow SAMPLE RUNS |\n"
+    "usage: torture.exe --list\n"
+    "       torture.exe PATH|all [--count | --full [SHARE SHARES CALLS] | --shallow SAMPLE RUNS |\n"
     "                             --run CALL once|from-then-on | --fail FUNCTION CALL once|from-then-on]\n"
     "  --fail fails the CALL-th call (from 1) of the named function, e.g. --fail GetWindowTextW 1 once\n";
 
@@ -881,6 +1035,12 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     const std::wstring chosen = argv[1];
+    if (argc == 2 && chosen == L"--list") {
+        for (const Path& path : paths()) {
+            std::printf("%s\n", path.name.c_str());
+        }
+        return 0;
+    }
     const auto number = [](const wchar_t* text) { return static_cast<unsigned>(std::wcstoul(text, nullptr, 10)); };
     const auto mode = [](const std::wstring& text) -> std::optional<FailureMode> {
         if (text == L"once") {

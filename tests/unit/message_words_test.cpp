@@ -7,7 +7,7 @@
 
 namespace {
 
-using zelk_torture::MadeError;
+using zelk_torture::MadeFailure;
 
 constexpr UINT kNotOpened = 1;
 constexpr UINT kNotRead = 2;
@@ -58,7 +58,7 @@ TEST(MessageWordsTest, InsertsAreFilledEachWithOneCharacterOrMore)
 struct WordsCase {
     const char* name;
     const wchar_t* message;
-    MadeError made;
+    zelk_torture::MadeFailure made;
     // A part of why the message is wrong; null where it is right.
     const char* wrong;
 };
@@ -84,30 +84,34 @@ TEST_P(MessageWordsCaseTest, JudgesTheMessage)
 INSTANTIATE_TEST_SUITE_P(
     Messages, MessageWordsCaseTest,
     ::testing::Values(
-        WordsCase{"StartUpWithTheFailuresText", L"The window could not be opened.\n\nAccess denied.", ERROR_ACCESS_DENIED,
+        WordsCase{"StartUpWithTheFailuresText", L"The window could not be opened.\n\nAccess denied.", MadeFailure{ERROR_ACCESS_DENIED},
                   nullptr},
-        WordsCase{"StartUpWithErrorZerosText", L"The window could not be opened.\n\nSuccess.", ERROR_ACCESS_DENIED,
+        WordsCase{"StartUpWithErrorZerosText", L"The window could not be opened.\n\nSuccess.", MadeFailure{ERROR_ACCESS_DENIED},
                   "error 0"},
         WordsCase{"StartUpWithAnotherErrorsText", L"The window could not be opened.\n\nNot enough memory.",
-                  ERROR_ACCESS_DENIED, "nor the system's text of the failure"},
+                  MadeFailure{ERROR_ACCESS_DENIED}, "nor the system's text of the failure"},
         WordsCase{"AllocationFailedAndNoMemoryTold", L"The window could not be opened.\n\nNot enough memory.",
-                  std::nullopt, nullptr},
+                  MadeFailure{std::nullopt}, nullptr},
         WordsCase{"ErrorCodeAndItsText", L"The log C:\\a.adi could not be read.\n\nAccess denied. (error 5)",
-                  ERROR_ACCESS_DENIED, nullptr},
-        WordsCase{"ErrorCodeZero", L"The log C:\\a.adi could not be read.\n\nSuccess. (error 0)", std::nullopt,
+                  MadeFailure{ERROR_ACCESS_DENIED}, nullptr},
+        WordsCase{"ErrorCodeZero", L"The log C:\\a.adi could not be read.\n\nSuccess. (error 0)", MadeFailure{std::nullopt},
                   "error 0"},
         WordsCase{"ErrorCodeOfAnotherFailure", L"The log C:\\a.adi could not be read.\n\nAccess denied. (error 5)",
-                  ERROR_NOT_ENOUGH_MEMORY, "where the failed call set 8"},
+                  MadeFailure{ERROR_NOT_ENOUGH_MEMORY}, "where the failed call set 8"},
         WordsCase{"ErrorCodeWithAnotherCodesText", L"The log C:\\a.adi could not be read.\n\nNot enough memory. (error 5)",
-                  ERROR_ACCESS_DENIED, "is not the system's text for error 5"},
+                  MadeFailure{ERROR_ACCESS_DENIED}, "is not the system's text for error 5"},
         WordsCase{"SystemTextWithItsInsertFilled", L"zelk.DLL is not a valid application. (error 193)",
-                  ERROR_BAD_EXE_FORMAT, nullptr},
+                  MadeFailure{ERROR_BAD_EXE_FORMAT}, nullptr},
         WordsCase{"UnknownErrorForACodeWithoutText", L"The log a could not be read.\n\nUnknown error. (error 0x80004005)",
-                  0x80004005, nullptr},
-        WordsCase{"AnInsertLeftEmpty", L"The log  could not be read.", std::nullopt, "none of the program's messages"},
-        WordsCase{"WordsOfNoMessage", L"The window could not be opened.\n\nSomething happened.", std::nullopt,
+                  MadeFailure{0x80004005}, nullptr},
+        WordsCase{"AnInsertLeftEmpty", L"The log  could not be read.", MadeFailure{std::nullopt}, "none of the program's messages"},
+        WordsCase{"WordsOfNoMessage", L"The window could not be opened.\n\nSomething happened.", MadeFailure{std::nullopt},
                   "none of the program's messages"},
-        WordsCase{"NothingSaid", L"", std::nullopt, "says nothing"}),
+        WordsCase{"AMessagesNumberWhereItsResourceCouldNotBeRead", L"[2] C:\\a.adi\n\nAccess denied. (error 5)",
+                  MadeFailure{ERROR_ACCESS_DENIED, true}, nullptr},
+        WordsCase{"AMessagesNumberWhereNothingKeptItFromBeingRead", L"[2] C:\\a.adi", MadeFailure{ERROR_ACCESS_DENIED},
+                  "none of the program's messages"},
+        WordsCase{"NothingSaid", L"", MadeFailure{std::nullopt}, "says nothing"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

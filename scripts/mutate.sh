@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The mutation run: every branch of the program's own code shown to make a difference. Each mutant
+# (scripts/mutants.py: a condition forced true or false, a limit moved by one, an unused call
+# removed) is built in a copy of the tree and run against the checks below, quickest first,
+# stopping at the first that fails: a mutant that every check lets through survived, and is
+# printed with its file, line and change. A survivor gets a test that catches it, or its code goes,
+# or docs/equivalent-mutants.txt names it (no behaviour can differ) with the reason.
+# Usage: scripts/mutate.sh [--full | --sample [COUNT]] [--jobs N]   the 32-bit build's mutants
+#        scripts/mutate.sh --patch FILE                             one mutant, as git diff writes it
+#   --sample (the default) runs COUNT (6) mutants, the same all month (numbered by year and month,
+#   ZELK_MUTANT_SAMPLE names another); --full runs them all; --jobs copies of the tree side by side
+#   (a third of the cores unless named: each check runs Wines of its own). Exit 0 when every
+#   mutant was killed or is named as equivalent, 1 when one survived; --patch says killed (by
+#   which check, with its first failure) or survived.
+. "$(dirname "$0")/common.sh"
+
+mode=sample
+count=6
+jobs=$(( $(nproc) / 3 > 1 ? $(nproc) / 3 : 1 ))
+patch_file=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --full) mode=full; shift ;;
+    --sample) mode=sample; if [[ ${2:-} =~ ^[0-9]+$ ]]; then count=$2; shift; fi; shift ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --patch) mode=patch; patch_file=$(realpath "$2"); shift 2 ;;
+    *) echo "usage: scripts/mutate.sh [--full | --sample [COUNT]] [--jobs N] | --patch FILE" >&2; exit 2 ;;
+  esac
+done
+
+bash scripts/setup.sh >/dev/null
+zelk_wine_prefix >/dev/null
+# Every copy's entries copy the one prefix of this tree.
+export WINEPREFIX
+export LANG=en_US.UTF-8 LC_ALL= LC_CTYPE=en_US.UTF-8 LC_MESSAGES=en_US.UTF-8
+work="$ZELK_ROOT/build/mutants"
+mkdir -p "$work"
+equivalent="$ZELK_ROOT/docs/equivalent-mutants.txt"
+
+# The checks, quickest first; each is a shell text run in a copy's root, with the copy's build.
+# The unit suite in the shipped code page, the quick end-to-end entry, a torture sample of every
+# path (its run without failures among each path's runs), the unit suite in the other code pages,
+# and the whole end-to-end suite.
+checks=(
+  "unit tests|ctest --test-dir build/win32 -R '^unit_tests_cp1252\$' --output-on-failure"
+  "quick end-to-end tests|ctest --test-dir build/win32 -R '^e2e_tests_quick\$' --output-on-failure"
+  "torture sample|ZELK_ENTRY_SECONDS=900 ZELK_ENTRY_ANY_CORE=1 bash scripts/wine-entry.sh build/win32/bin/torture.exe all --shallow 1 2"
+  "unit tests in every code page|ctest --test-dir build/win32 -R '^unit_tests_cp' --output-on-failure"
+  "end-to-end tests|ctest --test-dir build/win32 -R '^e2e_tests_cp1252\$' --output-on-failure"
+)
+
+# A copy of the tree as it is now, built once; later mutants rebuild what they change.
+prepare_copy() { # index
+  local copy="$work/copy-$1"
+  mkdir -p "$copy"
+  find "$copy" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
+  # The tree's files as they are now, committed or not, with their times: what a copy built before
+  # has not changed is not built again.
+  (cd "$ZELK_ROOT" && git ls-files -z -co --exclude-standard | xargs -0 tar -c) | tar -x -C "$copy"
+  (cd "$copy" && cmake --preset win32 >/dev/null && cmake --build --preset win32 >/dev/null &&
+    cmake --build --preset win32 --target torture >/dev/null)
+}
+
+# Runs one mutant, given as a patch, in a copy; prints its verdict on one line, and the first
+# failure's output after it.
+run_mutant() { # copy-index patch-file label
+  local copy="$work/copy-$1" patch=$2 label=$3 log check name command
+  log="$copy/mutant.log"
+  if ! patch -s -p1 -d "$copy" <"$patch" >"$log" 2>&1; then
+    echo "mutate: $label: not applied"
+    return 0
+  fi
+  if ! (cd "$copy" && cmake --build --preset win32 && cmake --build --preset win32 --target torture) >"$log" 2>&1; then
+    echo "mutate: $label: not built (the compiler refused it)"
+    patch -s -R -p1 -d "$copy" <"$patch"
+    return 0
+  fi
+  for check in "${checks[@]}"; do
+    name=${check%%|*}
+    command=${check#*|}
+    if ! (cd "$copy" && bash -c "$command") >"$log" 2>&1 </dev/null; then
+      echo "mutate: $label: killed by the $name: $(grep -a -m1 -E '\[  FAILED  \]|FAILED|Failure|failed' "$log" | tr -d '\r' | cut -c1-200)"
+      patch -s -R -p1 -d "$copy" <"$patch"
+      return 0
+    fi
+  done
+  echo "mutate: $label: SURVIVED"
+  patch -s -R -p1 -d "$copy" <"$patch"
+}
+
+if [ "$mode" = patch ]; then
+  echo "mutate: building a copy of the tree"
+  prepare_copy 0
+  verdict=$(run_mutant 0 "$patch_file" "$(basename "$patch_file")")
+  echo "$verdict"
+  [[ $verdict != *SURVIVED ]]
+  exit
+fi
+
+mapfile -t all < <(python3 scripts/mutants.py list)
+if [ "$mode" = sample ]; then
+  seed=${ZELK_MUTANT_SAMPLE:-$(date -u +%Y%m)}
+  mapfile -t all < <(printf '%s\n' "${all[@]}" | python3 -c "
+import random, sys
+lines = sys.stdin.read().splitlines()
+random.Random($seed).shuffle(lines)
+print('\n'.join(lines[:$count]))")
+fi
+total=${#all[@]}
+[ "$jobs" -le "$total" ] || jobs=$total
+echo "mutate: $total mutants of the 32-bit build, $jobs copies of the tree side by side"
+started=$(date +%s)
+rm -f "$work"/verdicts-*.txt
+for ((worker = 0; worker < jobs; worker++)); do
+  (
+    prepare_copy "$worker"
+    for ((index = worker; index < total; index += jobs)); do
+      mutant=${all[$index]}
+      id=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["id"])' "$mutant")
+      label=$(python3 -c 'import json, sys; m = json.loads(sys.argv[1]); print(f"{m[\"id\"]} {m[\"file\"]}:{m[\"line\"]} {m[\"kind\"]}: {m[\"original\"][:80]}")' "$mutant")
+      python3 scripts/mutants.py patch "$id" >"$work/copy-$worker.patch"
+      verdict=$(run_mutant "$worker" "$work/copy-$worker.patch" "$label")
+      if [[ $verdict == *SURVIVED ]] && grep -q "^$id " "$equivalent" 2>/dev/null; then
+        verdict="${verdict%SURVIVED}equivalent ($(grep "^$id " "$equivalent" | cut -d' ' -f2- | cut -c1-120))"
+      fi
+      echo "$verdict" | tee -a "$work/verdicts-$worker.txt"
+    done
+  ) &
+done
+wait
+cat "$work"/verdicts-*.txt >"$work/verdicts.txt"
+killed=$(grep -c ': killed by ' "$work/verdicts.txt" || true)
+survived=$(grep -c ': SURVIVED$' "$work/verdicts.txt" || true)
+same=$(grep -c ': equivalent (' "$work/verdicts.txt" || true)
+stillborn=$(grep -c -e ': not built' -e ': not applied' "$work/verdicts.txt" || true)
+echo "mutate: $total mutants in $(( $(date +%s) - started )) seconds: $killed killed, $same equivalent, $stillborn not built, $survived survived"
+grep ': SURVIVED$' "$work/verdicts.txt" || true
+[ "$survived" -eq 0 ]
