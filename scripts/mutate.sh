@@ -100,11 +100,13 @@ fi
 mapfile -t all < <(python3 scripts/mutants.py list)
 if [ "$mode" = sample ]; then
   seed=${ZELK_MUTANT_SAMPLE:-$(date -u +%Y%m)}
+  # Chosen by a hash of each mutant's id with the month's number: a change of other code, which
+  # adds or takes mutants, leaves the month's choice of the others as it was.
   mapfile -t all < <(printf '%s\n' "${all[@]}" | python3 -c "
-import random, sys
+import hashlib, json, sys
 lines = sys.stdin.read().splitlines()
-random.Random($seed).shuffle(lines)
-print('\n'.join(lines[:$count]))")
+key = lambda line: hashlib.sha1(('$seed ' + json.loads(line)['id']).encode()).hexdigest()
+print('\n'.join(sorted(lines, key=key)[:$count]))")
 fi
 total=${#all[@]}
 [ "$jobs" -le "$total" ] || jobs=$total

@@ -2,8 +2,8 @@
 # Installs what is missing, builds both presets (and the 32-bit one without its tests, and with
 # gcov's counters), and runs every test: each preset's ctest entries under Debian 12's Wine 8 and
 # under Debian 13's Wine 10 (scripts/test-wine10.sh), the 32-bit build's coverage with a shallow
-# torture run of its fault build, which fails below the coverage that docs/failure-paths.md
-# states, a shallow torture run of the 64-bit build, both Clang builds' unit tests and the 32-bit
+# torture run of its fault build, which fails below the coverage that tests/coverage-floor.txt
+# holds it to, a shallow torture run of the 64-bit build, both Clang builds' unit tests and the 32-bit
 # one's end-to-end suite under Wine 8, clang-tidy and the workflow linter (scripts/lint.sh), the
 # rebuild that checks reproducibility, the release test, and the test loop's own checks. All of
 # it runs side by side, each ctest entry and torture path in a Wine of its own; the Wine 10 root
@@ -56,8 +56,8 @@ if zelk_tree_is_committed; then
 else
   echo "test: the reproducibility check and the release test build the last commit; they are left out while the tree has changes"
 fi
-# The coverage that docs/failure-paths.md states for the 32-bit build, lines and branches.
-least_coverage="$(sed -n 's/^CI fails below \([0-9.]*\) % of the lines and \([0-9.]*\) % of the branches.*/\1 \2/p' docs/failure-paths.md)"
+# The coverage that CI holds the 32-bit build to, lines and branches.
+least_coverage="$(awk '$1 == "lines" { lines = $2 } $1 == "branches" { branches = $2 } END { print lines, branches }' tests/coverage-floor.txt)"
 # Coverage leaves out the entries that walk again what other entries walk: the long ones (many
 # presses, and logs of the most characters), seven of the ten languages (English, Japanese and
 # Swedish, which has no table of its own, stay) and code page 1251, a single-byte page as 1252 is.

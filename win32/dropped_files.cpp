@@ -8,32 +8,35 @@ namespace win32 {
 namespace {
 
 struct ShellFunctions {
+    // Loaded once, and kept loaded as the system libraries that the program takes functions from.
+    HMODULE shell32 = nullptr;
     decltype(&DragQueryFileW) dragQueryFile = nullptr;
     decltype(&DragFinish) dragFinish = nullptr;
     // Why they could not be had, where they could not.
     DWORD error = ERROR_SUCCESS;
 
-    static ShellFunctions load() noexcept
+    void load() noexcept
     {
-        ShellFunctions functions;
-        functions.dragQueryFile = systemFunction<decltype(&DragQueryFileW)>(L"shell32.dll", "DragQueryFileW");
-        functions.dragFinish = functions.dragQueryFile != nullptr
-                                   ? systemFunction<decltype(&DragFinish)>(L"shell32.dll", "DragFinish")
-                                   : nullptr;
-        if (functions.dragFinish == nullptr) {
-            functions.error = GetLastError();
+        if (shell32 == nullptr) {
+            shell32 = loadSystemLibrary(L"shell32.dll");
         }
-        return functions;
+        if (shell32 != nullptr) {
+            dragQueryFile = exportedFunction<decltype(&DragQueryFileW)>(shell32, "DragQueryFileW");
+            dragFinish = dragQueryFile != nullptr ? exportedFunction<decltype(&DragFinish)>(shell32, "DragFinish") : nullptr;
+        }
+        if (dragFinish == nullptr) {
+            error = GetLastError();
+        }
     }
 };
 
-// Loaded at the first drop, and at each drop after one that could not have them: a failure that
+// Had at the first drop, and at each drop after one that could not have them: a failure that
 // passes does not stay for the rest of the run.
 const ShellFunctions& shellFunctions() noexcept
 {
     static ShellFunctions functions;
     if (functions.dragFinish == nullptr) {
-        functions = ShellFunctions::load();
+        functions.load();
     }
     return functions;
 }

@@ -220,8 +220,11 @@ std::wstring decoded(std::string_view bytes, std::uint64_t mostCharacters)
         text = utf16(bytes.substr(kUtf16LeMark.size()), false, mostCharacters);
     } else if (bytes.starts_with(kUtf16BeMark)) {
         text = utf16(bytes.substr(kUtf16BeMark.size()), true, mostCharacters);
-    } else if (!decodeInto(text, CP_UTF8, MB_ERR_INVALID_CHARS, bytes, mostCharacters)) {
-        decodeInto(text, CP_ACP, 0, bytes, mostCharacters);
+    } else if (!decodeInto(text, CP_UTF8, MB_ERR_INVALID_CHARS, bytes, mostCharacters) &&
+               !decodeInto(text, CP_ACP, 0, bytes, mostCharacters)) {
+        // The system's code page takes every byte: where the system says that it did not, what the
+        // UTF-8 attempt left in the text is no reading of the file.
+        throw TextFileError(Reason::Unreadable, GetLastError());
     }
     return text;
 }

@@ -181,7 +181,8 @@ TEST_F(LogDropTest, AnUndoOfADropShowsTheTextItBringsBackFromItsStartAsADropDoes
         const char* way;
         void (*undo)(const UploadProgram&);
     } undos[] = {
-        {"Ctrl+Z", [](const UploadProgram&) { pressControlKey('Z'); }},
+        // Ctrl+Z as the box gets it from the keyboard: the character that the program takes.
+        {"Ctrl+Z", [](const UploadProgram& form) { SendMessageW(form.control(ControlId::txtADIF), WM_CHAR, 0x1A, 0); }},
         // What Undo in the box's menu sends.
         {"WM_UNDO", [](const UploadProgram& form) { SendMessageW(form.control(ControlId::txtADIF), WM_UNDO, 0, 0); }},
     };

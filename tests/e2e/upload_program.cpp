@@ -488,10 +488,42 @@ void UploadProgram::dismiss(const MessageBoxView& box, std::chrono::milliseconds
     }
 }
 
+namespace {
+
+// Boxes longer than this are not read before a press: the tests of the largest logs check their
+// own bytes, and reading a box of hundreds of megabytes across processes takes as long again.
+constexpr LRESULT kMostCharactersCheckedAtAPress = 1'000'000;
+
+} // namespace
+
 MessageBoxView UploadProgram::pressAndReadReply(std::chrono::milliseconds wait) const
 {
+    // What the library must be handed at this press: the boxes' texts as the code page makes
+    // them, byte for byte, and a reply buffer of 1000 spaces and its NUL.
+    constexpr std::array<app::ControlId, 3> kBoxes{app::ControlId::txtADIF, app::ControlId::txtCallsign,
+                                                   app::ControlId::txtPassword};
+    std::array<std::optional<std::string>, kBoxes.size()> expected;
+    for (std::size_t box = 0; box < kBoxes.size(); ++box) {
+        if (SendMessageW(control(kBoxes[box]), WM_GETTEXTLENGTH, 0, 0) <= kMostCharactersCheckedAtAPress) {
+            expected[box] = ansiFromWide(text(kBoxes[box]));
+        }
+    }
+    const std::size_t callsBefore = libraryCalls().size();
     press();
     MessageBoxView box = waitForMessageBox(wait);
+    const std::vector<LibraryEvent> calls = libraryCalls();
+    for (std::size_t call = callsBefore; call < calls.size(); ++call) {
+        const std::vector<std::string>& fields = calls[call].fields;
+        for (std::size_t index = 0; index < kBoxes.size(); ++index) {
+            if (expected[index] && (fields.size() <= index || fields[index] != *expected[index])) {
+                throw std::runtime_error("the press handed the library another text than box " + std::to_string(index + 1) +
+                                         " held");
+            }
+        }
+        if (fields.size() <= kReplyBuffer || fields[kReplyBuffer] != std::string(1000, ' ') + '\0') {
+            throw std::runtime_error("the press handed the library a reply buffer other than 1000 spaces and a NUL");
+        }
+    }
     dismiss(box, wait);
     return box;
 }
@@ -506,19 +538,36 @@ std::vector<LibraryEvent> UploadProgram::libraryCalls() const
     return zelk_test::libraryCalls(libraryEvents());
 }
 
+namespace {
+
+INPUT keyInput(WORD virtualKey, DWORD flags = 0)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.dwFlags = flags;
+    return input;
+}
+
+void sendInputs(std::vector<INPUT> inputs)
+{
+    if (SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) != inputs.size()) {
+        throw std::runtime_error("the system took not every key of SendInput's");
+    }
+}
+
+} // namespace
+
 void pressControlKey(WORD virtualKey)
 {
-    std::array<INPUT, 4> inputs{};
-    for (INPUT& input : inputs) {
-        input.type = INPUT_KEYBOARD;
+    // Ctrl alone first, and waited for: sent in one batch with the key, it may reach the focused
+    // window after the key, which then types the letter.
+    sendInputs({keyInput(VK_CONTROL)});
+    if (!waitUntil([] { return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0; }, std::chrono::seconds(5))) {
+        sendInputs({keyInput(VK_CONTROL, KEYEVENTF_KEYUP)});
+        throw std::runtime_error("Ctrl did not go down");
     }
-    inputs[0].ki.wVk = VK_CONTROL;
-    inputs[1].ki.wVk = virtualKey;
-    inputs[2].ki.wVk = virtualKey;
-    inputs[2].ki.dwFlags = KEYEVENTF_KEYUP;
-    inputs[3].ki.wVk = VK_CONTROL;
-    inputs[3].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    sendInputs({keyInput(virtualKey), keyInput(virtualKey, KEYEVENTF_KEYUP), keyInput(VK_CONTROL, KEYEVENTF_KEYUP)});
 }
 
 void pressKey(WORD virtualKey)

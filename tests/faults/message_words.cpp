@@ -2,6 +2,7 @@
 
 #include "tests/support/test_support.h"
 
+#include <algorithm>
 #include <array>
 #include <cwctype>
 
@@ -98,8 +99,9 @@ std::string inQuotes(std::wstring_view text)
 
 // Why a paragraph that gives an error's code and text is wrong; none where it is right.
 std::optional<std::string> wrongSystemError(const MessageSources& sources, const std::vector<std::wstring>& inserts,
-                                            MadeError made)
+                                            const MadeFailure& failure)
 {
+    const MadeError& made = failure.error;
     const std::optional<DWORD> code = codeOf(inserts[1]);
     if (!code) {
         return "an error code that is no number: " + inQuotes(inserts[1]);
@@ -107,10 +109,14 @@ std::optional<std::string> wrongSystemError(const MessageSources& sources, const
     if (*code == ERROR_SUCCESS) {
         return "error 0, which is no failure";
     }
-    if (made && *code != *made) {
+    const bool toldBefore = std::find(failure.toldWithoutFailure.begin(), failure.toldWithoutFailure.end(), *code) !=
+                            failure.toldWithoutFailure.end();
+    if (made && *code != *made && !toldBefore) {
         return "error " + zelk_test::utf8FromWide(inserts[1]) + ", where the failed call set " + std::to_string(*made);
     }
-    if (!isSystemTextOf(sources, *code, inserts[0])) {
+    const auto unknown = sources.table.find(sources.unknownErrorId);
+    const bool standsIn = failure.systemTextsUnread && unknown != sources.table.end() && inserts[0] == unknown->second;
+    if (!standsIn && !isSystemTextOf(sources, *code, inserts[0])) {
         return inQuotes(inserts[0]) + " is not the system's text for error " + zelk_test::utf8FromWide(inserts[1]);
     }
     return std::nullopt;
@@ -143,7 +149,7 @@ std::optional<std::string> wrongParagraph(const MessageSources& sources, std::ws
     }
     if (const auto systemError = sources.table.find(sources.systemErrorId); systemError != sources.table.end()) {
         if (const std::optional<std::vector<std::wstring>> inserts = insertsOf(systemError->second, paragraph)) {
-            return wrongSystemError(sources, *inserts, made);
+            return wrongSystemError(sources, *inserts, failure);
         }
     }
     for (const auto& [id, pattern] : sources.table) {
@@ -167,6 +173,23 @@ std::optional<std::string> wrongParagraph(const MessageSources& sources, std::ws
 }
 
 } // namespace
+
+std::vector<DWORD> errorCodesIn(const MessageSources& sources, std::wstring_view message)
+{
+    std::vector<DWORD> codes;
+    const auto systemError = sources.table.find(sources.systemErrorId);
+    constexpr std::wstring_view kBetweenParagraphs = L"\n\n";
+    for (std::size_t start = 0; systemError != sources.table.end() && start <= message.size();) {
+        const std::size_t end = std::min(message.find(kBetweenParagraphs, start), message.size());
+        if (const auto inserts = insertsOf(systemError->second, message.substr(start, end - start))) {
+            if (const std::optional<DWORD> code = codeOf((*inserts)[1])) {
+                codes.push_back(*code);
+            }
+        }
+        start = end + kBetweenParagraphs.size();
+    }
+    return codes;
+}
 
 std::optional<std::vector<std::wstring>> insertsOf(std::wstring_view pattern, std::wstring_view text)
 {

@@ -41,7 +41,15 @@ struct MadeFailure {
     // The failed call was one that reads the program's own resources: a message that it could not
     // read stands in as its number, "[130]", with its inserts after it.
     bool resourcesUnread = false;
+    // The failed call was the one that gives the system's texts: "Unknown error." stands in.
+    bool systemTextsUnread = false;
+    // The error codes that the step told of without the failure: a failure that came after the
+    // step's own (the message's words could not be read, say) leaves them as they were.
+    std::vector<DWORD> toldWithoutFailure = {};
 };
+
+// The error codes that a message gives ("... (error 126)"), in its order.
+std::vector<DWORD> errorCodesIn(const MessageSources& sources, std::wstring_view message);
 
 // Why message, shown after the failure, is not one that the program may show; none where it is.
 // Each paragraph of it must be one of the program's messages or a system text; an error code that

@@ -137,10 +137,19 @@ struct Step {
     std::shared_ptr<Drag> drag = nullptr;
 };
 
+// One run: the fallible call that fails, counting all of them, or the call of the named function.
+struct Run {
+    LONG fallibleCall;
+    FailureMode mode;
+    std::string function;
+};
+
+// A path, and the runs of it that every sample makes: those that ended badly before their mend.
 struct Path {
     std::string name;
     std::function<ProgramSetup()> setup;
     std::vector<Step> steps;
+    std::vector<Run> mended = {};
 };
 
 // The files that the paste and drop paths take, made once, each with letters outside ASCII as a
@@ -241,8 +250,13 @@ std::vector<Path> paths()
 {
     const std::filesystem::path scripted = buildOutputFolder() / L"test-zelk-scripted.dll";
     return {
-        {"start-up", [] { return ProgramSetup{}; }, {}},
-        {"press-twice", [scripted] { return withLibrary(scripted); }, {press(), press()}},
+        // The window refused at its creation: the error told is the procedure's, not error 0.
+        {"start-up", [] { return ProgramSetup{}; }, {},
+         {{1, FailureMode::once, sizeof(void*) == 8 ? "SetWindowLongPtrW" : "SetWindowLongW"}}},
+        // A box that could not be read: the press stops before the library is called.
+        {"press-twice", [scripted] { return withLibrary(scripted); }, {press(), press()},
+         {{1, FailureMode::once, "GetWindowTextLengthW"}, {1, FailureMode::once, "GetWindowTextW"},
+          {3, FailureMode::once, "GetWindowTextLengthW"}}},
         {"library-missing", [] { return withLibrary({}); }, {press()}},
         {"library-start-fails", [] { return withLibrary(buildOutputFolder() / L"test-zelk-init-fails.dll"); },
          {press()}},
@@ -257,10 +271,12 @@ std::vector<Path> paths()
          {oleDropOf("several files", offeredFiles({logFiles().one, logFiles().two}))}},
         {"ole-drop-text", [] { return ProgramSetup{}; },
          {oleDropOf("a text", [](OfferedData& data) { data.offer(CF_UNICODETEXT, [] { return globalTextOf(kDraggedText); }); })}},
+        // A text that could not be converted: told, the log box as it was.
         {"ole-drop-ansi-text", [] { return ProgramSetup{}; },
          {oleDropOf("an ANSI text", [](OfferedData& data) {
              data.offer(CF_TEXT, [] { return globalTextOf(std::string("<CALL:4>Q9ZT<NAME:5>J\xF6rgA<EOR>")); });
-         })}},
+         })},
+         {{1, FailureMode::once, "MultiByteToWideChar"}, {2, FailureMode::once, "MultiByteToWideChar"}}},
         {"library-crash", [scripted] { return withLibrary(scripted, kCrashByNullWrite); }, {press()}},
         {"stack-overflow",
          [scripted] { return withLibrary(scripted, std::wstring(kCrashByStackOverflow) + L" 0"); }, {press()}},
@@ -368,19 +384,35 @@ bool failedFunctionIsOneOf(const Control& control, std::initializer_list<std::st
     return !failed.empty() && std::find(names.begin(), names.end(), failed) != names.end();
 }
 
-// A call that would have let go of something and failed leaves it held, by the system: what it
-// would have closed does not count against the balance.
-bool failedToLetGo(const Control& control)
-{
-    return failedFunctionIsOneOf(control, {"CloseHandle", "CloseClipboard", "DeleteObject", "DestroyWindow",
-                                           "FreeLibrary", "GlobalFree", "LocalFree", "ReleaseDC", "RevokeDragDrop",
-                                           "VirtualFree"});
-}
+// What a failed call may leave open beyond the run without failures: by the function, the kind
+// of thing and the mode, one for each failed call where the function fails from then on.
+struct AllowedLeftover {
+    std::string_view function;
+    zelk_faults::Resource resource;
+    const char* why;
+};
 
-bool allocationFailed(const Control& control)
-{
-    return failedFunctionIsOneOf(control, {"malloc", "calloc", "realloc"});
-}
+constexpr std::array<AllowedLeftover, 10> kAllowedLeftovers{{
+    // A release that failed leaves what it would have released held: the documentation of each
+    // says that the object stays valid where the call fails.
+    {"CloseHandle", zelk_faults::Resource::handle, "the handle stays open"},
+    {"CloseClipboard", zelk_faults::Resource::clipboard, "the clipboard stays open"},
+    {"DeleteObject", zelk_faults::Resource::gdi, "the object stays selected or valid"},
+    {"FreeLibrary", zelk_faults::Resource::module, "the library stays loaded"},
+    {"ReleaseDC", zelk_faults::Resource::dc, "the device context stays the program's"},
+    // A target that could not be revoked stays registered, and OLE keeps the reference that
+    // RegisterDragDrop took: the target stays allocated.
+    {"RevokeDragDrop", zelk_faults::Resource::allocation, "OLE's reference to the drop target"},
+    // Where the system cannot say whether a library is loaded or what it exports, the program
+    // takes the function from another system library, which it keeps loaded as it keeps every one
+    // that it takes functions from.
+    {"GetModuleHandleW", zelk_faults::Resource::module, "a system library loaded by its full path"},
+    {"GetProcAddress", zelk_faults::Resource::module, "a system library loaded by its full path"},
+    // Where the crash report's thread could not say in time that it is ready, the event that it
+    // would have said so with stays open for it: it may still come.
+    {"SetEvent", zelk_faults::Resource::handle, "the report thread's ready event"},
+    {"WaitForSingleObject", zelk_faults::Resource::handle, "the report thread's ready event"},
+}};
 
 // Whether the failed call was the one that shows the program's messages.
 bool messageBoxFailed(const Control& control)
@@ -442,8 +474,10 @@ const zelk_torture::MessageSources& messageSources()
     return sources;
 }
 
-// Why the words that the program showed after the run's failure are not its own; none where they are.
-std::optional<std::string> wrongWords(const Control& control, const std::wstring& text)
+// Why the words that the program showed after the run's failure are not its own; none where they
+// are. withoutFailure is what the step showed in the run without failures, where it showed a box.
+std::optional<std::string> wrongWords(const Control& control, const std::wstring& text,
+                                      const std::wstring& withoutFailure = {})
 {
     zelk_torture::MadeFailure made;
     if (control.failedError != 0) {
@@ -451,6 +485,8 @@ std::optional<std::string> wrongWords(const Control& control, const std::wstring
     }
     made.resourcesUnread =
         failedFunctionIsOneOf(control, {"FindResourceExW", "LoadResource", "LockResource", "SizeofResource"});
+    made.systemTextsUnread = failedFunctionIsOneOf(control, {"FormatMessageW"});
+    made.toldWithoutFailure = zelk_torture::errorCodesIn(messageSources(), withoutFailure);
     return zelk_torture::wrongWords(messageSources(), text, made);
 }
 
@@ -750,7 +786,8 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
                 return {Outcome::bad, step.name + ": a box changed without a message"};
             }
             if (end->box) {
-                if (const std::optional<std::string> wrong = wrongWords(block.control(), end->box->text)) {
+                const std::wstring toldWithoutFailure = expected->box ? expected->box->text : std::wstring();
+                if (const std::optional<std::string> wrong = wrongWords(block.control(), end->box->text, toldWithoutFailure)) {
                     return {Outcome::bad, step.name + ": " + *wrong};
                 }
             }
@@ -795,13 +832,6 @@ std::array<LONG, zelk_faults::kResourceCount> balanceOf(const Control& control)
     std::copy(control.balance.begin(), control.balance.end(), balance.begin());
     return balance;
 }
-
-// One run: the fallible call that fails, counting all of them, or the call of the named function.
-struct Run {
-    LONG fallibleCall;
-    FailureMode mode;
-    std::string function;
-};
 
 // A bad end that is known and not mended (docs/failure-paths.md): the function whose failure
 // makes it, in which mode (none: either), on which paths (none: any), and the symptom that the run
@@ -927,6 +957,7 @@ bool torture(const Path& path, const Choice& choice)
         std::mt19937 choose(choice.shallow->first);
         std::shuffle(runs.begin(), runs.end(), choose);
         runs.resize(std::min<std::size_t>(runs.size(), choice.shallow->second));
+        runs.insert(runs.end(), path.mended.begin(), path.mended.end());
     } else if (choice.shares > 1) {
         std::vector<Run> share;
         for (std::size_t index = choice.share; index < runs.size(); index += choice.shares) {
@@ -948,25 +979,14 @@ bool torture(const Path& path, const Choice& choice)
         if (control.failures == 0 && !run.function.empty()) {
             result = {Outcome::bad, "the path makes no call " + std::to_string(run.fallibleCall) + " of " + run.function};
         }
-        if ((result.outcome == Outcome::success || result.outcome == Outcome::message) && !failedToLetGo(control)) {
+        if (result.outcome == Outcome::success || result.outcome == Outcome::message) {
             // Read once idle, before the program closes: nothing that a failed step opened may stay
-            // open beyond what the run without failures kept. A failed close keeps what it closed.
-            // The runtime makes the mutex of its emergency pool for exceptions the first time that an
-            // exception finds no memory, and keeps it: one block.
+            // open beyond what the run without failures kept, but what the table allows.
             auto allowed = baseline.balance;
-            if (allocationFailed(control)) {
-                ++allowed[static_cast<std::size_t>(zelk_faults::Resource::allocation)];
-            }
-            // Where the system cannot say whether a library is loaded or what it exports, the
-            // program takes the function from another system library, which it keeps loaded as it
-            // keeps every one that it takes functions from.
-            if (failedFunctionIsOneOf(control, {"GetModuleHandleW", "GetProcAddress"})) {
-                ++allowed[static_cast<std::size_t>(zelk_faults::Resource::module)];
-            }
-            // Where the crash report's thread could not say in time that it is ready, the event
-            // that it would have said so with stays open for it: it may still come.
-            if (failedFunctionIsOneOf(control, {"SetEvent", "WaitForSingleObject"})) {
-                ++allowed[static_cast<std::size_t>(zelk_faults::Resource::handle)];
+            for (const AllowedLeftover& leftover : kAllowedLeftovers) {
+                if (failedFunction(control) == leftover.function) {
+                    allowed[static_cast<std::size_t>(leftover.resource)] += control.failures;
+                }
             }
             const auto balance = balanceOf(control);
             for (std::size_t resource = 0; resource < balance.size(); ++resource) {

@@ -42,6 +42,14 @@ zelk_torture::MessageSources sources()
     return made;
 }
 
+TEST(MessageWordsTest, ErrorCodesAreReadFromTheirParagraphs)
+{
+    EXPECT_EQ(zelk_torture::errorCodesIn(sources(), L"The log a could not be read.\n\nAccess denied. (error 5)\n\n"
+                                                    L"Unknown error. (error 0x80004005)"),
+              (std::vector<DWORD>{5, 0x80004005}));
+    EXPECT_TRUE(zelk_torture::errorCodesIn(sources(), L"The window could not be opened.").empty());
+}
+
 TEST(MessageWordsTest, InsertsAreFilledEachWithOneCharacterOrMore)
 {
     EXPECT_EQ(zelk_torture::insertsOf(L"%1 (error %2)", L"Access denied. (error 5)"),
@@ -111,6 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
                   MadeFailure{ERROR_ACCESS_DENIED, true}, nullptr},
         WordsCase{"AMessagesNumberWhereNothingKeptItFromBeingRead", L"[2] C:\\a.adi", MadeFailure{ERROR_ACCESS_DENIED},
                   "none of the program's messages"},
+        WordsCase{"TheStepsOwnErrorWhereALaterCallFailed", L"The log a could not be read.\n\nAccess denied. (error 5)",
+                  MadeFailure{ERROR_RESOURCE_LANG_NOT_FOUND, true, false, {ERROR_ACCESS_DENIED}}, nullptr},
+        WordsCase{"UnknownErrorWhereTheSystemsTextsCouldNotBeRead",
+                  L"The log a could not be read.\n\nUnknown error. (error 5)",
+                  MadeFailure{ERROR_NOT_ENOUGH_MEMORY, false, true, {ERROR_ACCESS_DENIED}}, nullptr},
         WordsCase{"NothingSaid", L"", MadeFailure{std::nullopt}, "says nothing"}),
     [](const auto& test) { return std::string(test.param.name); });
 
