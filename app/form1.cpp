@@ -9,6 +9,8 @@
 #include "win32/dropped_files.h"
 #include "win32/wait_cursor.h"
 
+#include <commctrl.h>
+
 #include <new>
 #include <utility>
 #include <system_error>
@@ -23,7 +25,8 @@ constexpr UINT kCopyGlobalData = 0x0049;
 // What an OLE drop brought is opened once the drop has returned: the drag's source waits for it,
 // and opening a log may take seconds or ask the user something.
 constexpr UINT kOpenDroppedLog = WM_APP + 1;
-static_assert(Form1::kOwnerLost != kOpenDroppedLog);
+// Form1's own subclass of its window, beside none of another's.
+constexpr UINT_PTR kForm1SubclassId = 1;
 
 ControlId boxControl(upload::Box box) noexcept
 {
@@ -174,54 +177,34 @@ void Form1::showMessage(const wchar_t* text, upload::MessageKind kind)
     MessageBoxW(window_.get(), text, kAppName, MB_OK | MB_APPLMODAL | icon);
 }
 
-Form1* Form1::ownerOf(HWND window) noexcept
-{
-    // Before WM_NCCREATE the window has no owner, and the answer is 0 with no error. An answer that
-    // the system failed to give is asked for once more.
-    DWORD error = ERROR_SUCCESS;
-    for (int tryNumber = 0; tryNumber < 2; ++tryNumber) {
-        SetLastError(ERROR_SUCCESS);
-        auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        error = GetLastError();
-        if (form != nullptr || error == ERROR_SUCCESS) {
-            return form;
-        }
-    }
-    PostThreadMessageW(GetCurrentThreadId(), kOwnerLost, error, 0);
-    return nullptr;
-}
-
 LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Form1 takes its messages through a subclass of its window, which hands it to each with no
+    // question to the system: only WM_NCCREATE and what comes before it arrive here. A window that
+    // could not be subclassed would take no input: it is not made, and the start-up says so.
     if (message == WM_NCCREATE) {
         auto* form = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-        // A window that could not keep its owner would take no input: it is not made, and the
-        // start-up says so. A new window's user data is 0, which is what the call answers whether
-        // it failed or not: the error alone tells.
-        SetLastError(ERROR_SUCCESS);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-        if (const DWORD error = GetLastError(); error != ERROR_SUCCESS) {
-            form->creationError_ = error;
+        if (!SetWindowSubclass(window, subclassProcedure, kForm1SubclassId, reinterpret_cast<DWORD_PTR>(form))) {
+            // The system gives no reason; memory is the one that it can have.
+            form->creationError_ = ERROR_NOT_ENOUGH_MEMORY;
             return FALSE;
         }
         form->window_.reset(window);
     }
-    Form1* form = ownerOf(window);
-    if (form == nullptr) {
-        // A window whose owner the system could not say still ends the program when it closes,
-        // rather than leave it running with no window.
-        if (message == WM_DESTROY) {
-            PostQuitMessage(0);
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Form1::subclassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR form)
+{
+    auto* const owner = reinterpret_cast<Form1*>(form);
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        RemoveWindowSubclass(window, subclassProcedure, kForm1SubclassId);
         // The window is gone; its owner lets go of the handle without destroying it again.
-        static_cast<void>(form->window_.release());
-        return DefWindowProcW(window, message, wParam, lParam);
+        static_cast<void>(owner->window_.release());
+        return DefSubclassProc(window, message, wParam, lParam);
     }
-    return form->handleMessage(message, wParam, lParam);
+    return owner->handleMessage(message, wParam, lParam);
 }
 
 LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -253,7 +236,7 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         PostQuitMessage(0);
         return 0;
     default:
-        return DefWindowProcW(window_.get(), message, wParam, lParam);
+        return DefSubclassProc(window_.get(), message, wParam, lParam);
     }
 }
 

@@ -32,10 +32,6 @@ public:
     Form1& operator=(const Form1&) = delete;
     ~Form1();
 
-    // Where the system can no longer say which Form1 owns the window, the window can take no
-    // input: it tells the thread's message loop so with this message, whose wParam is the error.
-    static constexpr UINT kOwnerLost = WM_APP + 2;
-
     void show(int showCommand) const noexcept;
     // Makes Form1 an OLE drop target, except in an elevated process. Called once the window has
     // first gone idle: it loads OLE, which start-up need not wait for, and no drag reaches a
@@ -49,10 +45,10 @@ public:
     void showMessage(const wchar_t* text, upload::MessageKind kind) override;
 
 private:
-    // The Form1 that owns the window, from its user data; null where it has none yet, or where the
-    // system cannot say, which the thread's message loop is then told of (kOwnerLost).
-    static Form1* ownerOf(HWND window) noexcept;
     static LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Every message after WM_NCCREATE, with the Form1 that owns the window.
+    static LRESULT CALLBACK subclassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                              DWORD_PTR form);
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     void createControls(UINT dpi);

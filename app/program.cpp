@@ -91,9 +91,6 @@ LoopEnd runMessageLoop(Form1& form) noexcept
         if (got == 0) {
             return {static_cast<int>(message.wParam)};
         }
-        if (message.hwnd == nullptr && message.message == Form1::kOwnerLost) {
-            return {1, static_cast<DWORD>(message.wParam)};
-        }
         // No press, drop, key or close once a crash is being reported.
         crash::stopIfCrashed();
         if (!form.handleDialogMessage(message)) {

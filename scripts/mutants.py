@@ -9,6 +9,7 @@ limit moved by one. For each call whose result the code does not use (a wipe, a 
 restore): the call removed.
 
 Usage: scripts/mutants.py list             every mutant, one JSON object a line
+       scripts/mutants.py labels           every mutant, its id and what it changes, one a line
        scripts/mutants.py patch ID         the mutant as a patch (git diff's form)
 Each mutant's id is a hash of its file, its line's text and its change, so that it stays the same
 while the code around it changes.
@@ -186,6 +187,10 @@ def main():
     if len(sys.argv) == 2 and sys.argv[1] == "list":
         for mutant in mutants():
             print(json.dumps({key: mutant[key] for key in ("id", "file", "line", "kind", "original")}))
+    elif len(sys.argv) == 2 and sys.argv[1] == "labels":
+        for mutant in mutants():
+            original = " ".join(mutant["original"].split())[:80]
+            print(f'{mutant["id"]} {mutant["file"]}:{mutant["line"]} {mutant["kind"]}: {original}')
     elif len(sys.argv) == 3 and sys.argv[1] == "patch":
         chosen = [mutant for mutant in mutants() if mutant["id"] == sys.argv[2]]
         if not chosen:

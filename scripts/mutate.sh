@@ -49,6 +49,9 @@ checks=(
   "end-to-end tests|ctest --test-dir build/win32 -R '^e2e_tests_cp1252\$' --output-on-failure"
 )
 
+# What the checks run: the program, its fault build and the suites, with the libraries that they load.
+targets="zelk-upload unit_tests e2e_tests torture"
+
 # A copy of the tree as it is now, built once; later mutants rebuild what they change.
 prepare_copy() { # index
   local copy="$work/copy-$1"
@@ -57,8 +60,17 @@ prepare_copy() { # index
   # The tree's files as they are now, committed or not, with their times: what a copy built before
   # has not changed is not built again.
   (cd "$ZELK_ROOT" && git ls-files -z -co --exclude-standard | xargs -0 tar -c) | tar -x -C "$copy"
-  (cd "$copy" && cmake --preset win32 >/dev/null && cmake --build --preset win32 >/dev/null &&
-    cmake --build --preset win32 --target torture >/dev/null)
+  (cd "$copy" && cmake --preset win32 >/dev/null && cmake --build --preset win32 --target $targets >/dev/null)
+}
+
+# The line of a check's output that says first what failed: a test's, a torture run's, ctest's.
+first_failure() { # log
+  local pattern line
+  for pattern in '^\[  FAILED  \] ' '^torture: .*FAILED' 'Failure$' '\*\*\*Failed|\*\*\*Timeout|\*\*\*Exception'; do
+    line=$(grep -a -m1 -E "$pattern" "$1" | tr -d '\r' | cut -c1-200)
+    [ -z "$line" ] || { echo "$line"; return; }
+  done
+  tail -n 1 "$1" | tr -d '\r' | cut -c1-200
 }
 
 # Runs one mutant, given as a patch, in a copy; prints its verdict on one line, and the first
@@ -70,7 +82,7 @@ run_mutant() { # copy-index patch-file label
     echo "mutate: $label: not applied"
     return 0
   fi
-  if ! (cd "$copy" && cmake --build --preset win32 && cmake --build --preset win32 --target torture) >"$log" 2>&1; then
+  if ! (cd "$copy" && cmake --build --preset win32 --target $targets) >"$log" 2>&1; then
     echo "mutate: $label: not built (the compiler refused it)"
     patch -s -R -p1 -d "$copy" <"$patch"
     return 0
@@ -79,7 +91,7 @@ run_mutant() { # copy-index patch-file label
     name=${check%%|*}
     command=${check#*|}
     if ! (cd "$copy" && bash -c "$command") >"$log" 2>&1 </dev/null; then
-      echo "mutate: $label: killed by the $name: $(grep -a -m1 -E '\[  FAILED  \]|FAILED|Failure|failed' "$log" | tr -d '\r' | cut -c1-200)"
+      echo "mutate: $label: killed by the $name: $(first_failure "$log")"
       patch -s -R -p1 -d "$copy" <"$patch"
       return 0
     fi
@@ -97,15 +109,15 @@ if [ "$mode" = patch ]; then
   exit
 fi
 
-mapfile -t all < <(python3 scripts/mutants.py list)
+mapfile -t all < <(python3 scripts/mutants.py labels)
 if [ "$mode" = sample ]; then
   seed=${ZELK_MUTANT_SAMPLE:-$(date -u +%Y%m)}
   # Chosen by a hash of each mutant's id with the month's number: a change of other code, which
   # adds or takes mutants, leaves the month's choice of the others as it was.
   mapfile -t all < <(printf '%s\n' "${all[@]}" | python3 -c "
-import hashlib, json, sys
+import hashlib, sys
 lines = sys.stdin.read().splitlines()
-key = lambda line: hashlib.sha1(('$seed ' + json.loads(line)['id']).encode()).hexdigest()
+key = lambda line: hashlib.sha1(('$seed ' + line.split()[0]).encode()).hexdigest()
 print('\n'.join(sorted(lines, key=key)[:$count]))")
 fi
 total=${#all[@]}
@@ -117,9 +129,8 @@ for ((worker = 0; worker < jobs; worker++)); do
   (
     prepare_copy "$worker"
     for ((index = worker; index < total; index += jobs)); do
-      mutant=${all[$index]}
-      id=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["id"])' "$mutant")
-      label=$(python3 -c 'import json, sys; m = json.loads(sys.argv[1]); print(f"{m[\"id\"]} {m[\"file\"]}:{m[\"line\"]} {m[\"kind\"]}: {m[\"original\"][:80]}")' "$mutant")
+      label=${all[$index]}
+      id=${label%% *}
       python3 scripts/mutants.py patch "$id" >"$work/copy-$worker.patch"
       verdict=$(run_mutant "$worker" "$work/copy-$worker.patch" "$label")
       if [[ $verdict == *SURVIVED ]] && grep -q "^$id " "$equivalent" 2>/dev/null; then

@@ -20,6 +20,9 @@ packages=(
   # Checking the manifests against winget's and Scoop's own schemas.
   python3-jsonschema
 )
+# The workflow linter (scripts/lint.sh) runs on Node.js, from the npm registry: where the machine
+# has no node of its own, Debian's is installed.
+command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

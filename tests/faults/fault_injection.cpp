@@ -17,6 +17,7 @@
 
 #include <pthread.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -142,10 +143,12 @@ struct Fallible<Point, Result(WINAPI*)(Arguments...)> {
     static Result WINAPI call(Arguments... arguments)
     {
         if (shouldFail(Point::id)) {
-            if constexpr (Point::error != 0) {
-                SetLastError(Point::error);
+            if constexpr (Point::errors[0] != 0) {
+                // Each of the errors that the documentation gives, in turn by the function's call.
+                const DWORD error = Point::errors[static_cast<std::size_t>(control->calls[Point::id]) % Point::errors.size()];
+                SetLastError(error);
                 if (control->failures == 1) {
-                    control->failedError = static_cast<LONG>(Point::error);
+                    control->failedError = static_cast<LONG>(error);
                 }
             }
             return static_cast<Result>(Point::failure(std::tuple<Arguments...>{arguments...}));
@@ -165,7 +168,7 @@ struct Fallible<Point, Result(WINAPI*)(Arguments...)> {
 
 #define ZELK_FAULT_POINT_FACTS(name, failureValue, errorCode, ...)                                          \
     static constexpr LONG id = point_##name;                                                               \
-    static constexpr DWORD error = errorCode;                                                              \
+    static constexpr auto errors = errorCode;                                                              \
     static constexpr Accounting accounting{__VA_ARGS__};                                                   \
     static constexpr bool looksUp = std::string_view(#name) == "GetProcAddress";                           \
     template <class Arguments>                                                                             \

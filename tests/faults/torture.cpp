@@ -852,11 +852,6 @@ const std::vector<KnownEnd>& knownEnds()
         // throw finds no memory but in the pool, and the stack runs out. The crash report says so.
         {{"malloc", "calloc", "realloc"}, FailureMode::fromThenOn, {}, {"0xC00000FD"},
          "the C++ runtime's exception pool cannot make its mutex"},
-        // Form1's window procedure finds Form1 by the window's user data: where the system can no
-        // longer give it, the program says that it cannot go on, but what the window was handling
-        // at that moment is lost with it.
-        {{"GetWindowLongW", "GetWindowLongPtrW"}, FailureMode::fromThenOn, {},
-         {"met an error that it cannot recover from", "no outcome within"}, "the window procedure cannot find Form1"},
         // A stack overflow comes with the room that the system kept on the thread's stack: where it
         // can keep none for good, Wine's 64-bit exception dispatch cannot run in the page or less
         // that is left, nor the unoptimised frames of the 32-bit coverage build's report, and the

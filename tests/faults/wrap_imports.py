@@ -26,7 +26,9 @@ def read_failures(path):
                 failures[name] = None
                 continue
             resource = fields[3] if len(fields) > 3 else ""
-            error = "0" if fields[2] == "-" else fields[2]
+            # One error or several, "A|B": the failed calls of the function set them in turn.
+            errors = ["0"] if fields[2] == "-" else fields[2].split("|")
+            error = f"(std::array<DWORD, {len(errors)}>{{{', '.join(errors)}}})"
             failures[name] = (fields[1], error, resource)
     return failures
 

@@ -1,5 +1,5 @@
-// Where Form1 cannot be opened, or the system can no longer hand it its messages, the program
-// says so in a box that stays until it is dismissed, and ends with 1. The failures are made real:
+// Where Form1 cannot be opened, the program says so in a box that stays until it is dismissed,
+// and ends with 1. The failures are made real:
 // the creation of every edit control is refused, in this process, or its allocations.
 
 #include "app/form1.h"
@@ -59,44 +59,44 @@ TEST(StartUpTest, AWindowThatCannotBeOpenedIsReportedInABoxThatStays)
     EXPECT_EQ(text.rfind(L"The window could not be opened.", 0), 0U) << testing::PrintToString(text);
 }
 
-// The window's owner lost at the first message (Form1::kOwnerLost, as the window procedure says
-// it), with allocation N of the run and every one after it refused: wherever N falls, in the
-// window's making or after it, the run ends in one box of the program's own words and 1. They
+// With allocation N of the run and every one after it refused: wherever N falls, in the window's
+// making or after it, the run ends in one box of the program's own words and 1, or, where the
+// window opened, at the end of the loop that a quit posted before brings, without a word. The words
 // are composed with the system's reason where memory allows, and from the messages alone where
 // it does not.
 TEST(StartUpTest, EndsInItsOwnWordsWhereverMemoryRunsOut)
 {
     const std::wstring notOpened = messages::text(IDS_WINDOW_NOT_OPENED);
     const std::wstring notOpenedWithoutMemory = messages::textWithoutHeap(IDS_WINDOW_NOT_OPENED_NO_MEMORY);
-    const std::wstring cannotGoOn = messages::text(IDS_CRASH_IN_PROGRAM, {app::kAppName});
-    const std::wstring cannotGoOnWithoutMemory =
-        messages::textWithoutHeap({{IDS_CRASH_IN_PROGRAM, {app::kAppName}}, {IDS_CRASH_CLOSES, {app::kAppName}}});
     zelk_test::MessageBoxReader reader(GetCurrentThreadId());
     std::size_t refused = 0;
     std::size_t first = 0;
+    std::size_t notOpenedRuns = 0;
     do {
         SCOPED_TRACE("allocation " + std::to_string(first) + " and every one after it refused");
-        PostThreadMessageW(GetCurrentThreadId(), app::Form1::kOwnerLost, ERROR_INVALID_WINDOW_HANDLE, 0);
+        PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, 0, 0);
         int exitCode = 0;
         {
             const zelk_test::FailingAllocations failing(first++, zelk_test::Refusal::FromThenOn);
             exitCode = app::runForm1(GetModuleHandleW(nullptr), SW_SHOWNORMAL, win32::DpiFunctions::ofThisSystem());
             refused = failing.refused();
         }
-        // Left where the window was never made.
+        // Left where the window was never made and no box took it.
         MSG message{};
-        PeekMessageW(&message, nullptr, app::Form1::kOwnerLost, app::Form1::kOwnerLost, PM_REMOVE);
+        PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
         const std::vector<std::wstring> said = reader.take();
+        if (exitCode == 0) {
+            EXPECT_TRUE(said.empty()) << testing::PrintToString(said);
+            continue;
+        }
+        ++notOpenedRuns;
         EXPECT_EQ(exitCode, 1);
         ASSERT_EQ(said.size(), 1U) << testing::PrintToString(said);
-        const std::wstring& text = said[0];
-        const bool ownWords = text.starts_with(notOpened) || text == notOpenedWithoutMemory ||
-                              text.starts_with(cannotGoOn) || text == cannotGoOnWithoutMemory;
-        EXPECT_TRUE(ownWords) << testing::PrintToString(text);
-        if (refused == 0) {
-            EXPECT_TRUE(text.starts_with(cannotGoOn)) << "with memory enough: " << testing::PrintToString(text);
-        }
+        EXPECT_TRUE(said[0].starts_with(notOpened) || said[0] == notOpenedWithoutMemory)
+            << testing::PrintToString(said[0]);
+        EXPECT_GT(refused, 0U) << "with memory enough the window opens";
     } while (refused > 0 && first < 10000);
+    EXPECT_GT(notOpenedRuns, 0U) << "no refusal kept the window from opening";
 }
 
 // A message that another program posts to the window's thread is let by: the program goes on, and
