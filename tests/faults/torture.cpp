@@ -138,10 +138,18 @@ struct Step {
 };
 
 // One run: the fallible call that fails, counting all of them, or the call of the named function.
+// The last is a bad end that is known and not mended (docs/failure-paths.md names each): every
+// run that ends so is printed, and counted on its own.
+enum class Outcome { success, message, crashReport, bad, known };
+
+// One run: the fallible call that fails, counting all of them, or the call of the named function;
+// and, for a run named so, how it must end: a failure that the program must tell, say, which an
+// end as without it would hide.
 struct Run {
     LONG fallibleCall;
     FailureMode mode;
     std::string function;
+    std::optional<Outcome> mustEnd = std::nullopt;
 };
 
 // A path, and the runs of it that every sample makes: those that ended badly before their mend.
@@ -252,11 +260,14 @@ std::vector<Path> paths()
     return {
         // The window refused at its creation: the error told is the procedure's, not error 0.
         {"start-up", [] { return ProgramSetup{}; }, {},
-         {{1, FailureMode::once, sizeof(void*) == 8 ? "SetWindowLongPtrW" : "SetWindowLongW"}}},
+         {{1, FailureMode::once, "SetWindowSubclass", Outcome::message}}},
         // A box that could not be read: the press stops before the library is called.
+        // And a library search that could not keep the current folder out: nothing is loaded.
         {"press-twice", [scripted] { return withLibrary(scripted); }, {press(), press()},
-         {{1, FailureMode::once, "GetWindowTextLengthW"}, {1, FailureMode::once, "GetWindowTextW"},
-          {3, FailureMode::once, "GetWindowTextLengthW"}}},
+         {{1, FailureMode::once, "GetWindowTextLengthW", Outcome::message},
+          {1, FailureMode::once, "GetWindowTextW", Outcome::message},
+          {3, FailureMode::once, "GetWindowTextLengthW", Outcome::message},
+          {1, FailureMode::once, "SetDllDirectoryW", Outcome::message}}},
         {"library-missing", [] { return withLibrary({}); }, {press()}},
         {"library-start-fails", [] { return withLibrary(buildOutputFolder() / L"test-zelk-init-fails.dll"); },
          {press()}},
@@ -276,7 +287,8 @@ std::vector<Path> paths()
          {oleDropOf("an ANSI text", [](OfferedData& data) {
              data.offer(CF_TEXT, [] { return globalTextOf(std::string("<CALL:4>Q9ZT<NAME:5>J\xF6rgA<EOR>")); });
          })},
-         {{1, FailureMode::once, "MultiByteToWideChar"}, {2, FailureMode::once, "MultiByteToWideChar"}}},
+         {{1, FailureMode::once, "MultiByteToWideChar", Outcome::message},
+          {2, FailureMode::once, "MultiByteToWideChar", Outcome::message}}},
         {"library-crash", [scripted] { return withLibrary(scripted, kCrashByNullWrite); }, {press()}},
         {"stack-overflow",
          [scripted] { return withLibrary(scripted, std::wstring(kCrashByStackOverflow) + L" 0"); }, {press()}},
@@ -430,9 +442,6 @@ struct Baseline {
     LONG fallibleCalls = 0;
 };
 
-// The last is a bad end that is known and not mended (docs/failure-paths.md names each): every
-// run that ends so is printed, and counted on its own.
-enum class Outcome { success, message, crashReport, bad, known };
 
 struct RunResult {
     Outcome outcome = Outcome::success;
@@ -973,6 +982,9 @@ bool torture(const Path& path, const Choice& choice)
         const Control& control = block.control();
         if (control.failures == 0 && !run.function.empty()) {
             result = {Outcome::bad, "the path makes no call " + std::to_string(run.fallibleCall) + " of " + run.function};
+        }
+        if (run.mustEnd && result.outcome != Outcome::bad && result.outcome != *run.mustEnd) {
+            result = {Outcome::bad, "ended as without the failure, which the program must tell"};
         }
         if (result.outcome == Outcome::success || result.outcome == Outcome::message) {
             // Read once idle, before the program closes: nothing that a failed step opened may stay
