@@ -41,12 +41,14 @@ equivalent="$ZELK_ROOT/docs/equivalent-mutants.txt"
 # The unit suite in the shipped code page, the quick end-to-end entry, a torture sample of every
 # path (its run without failures among each path's runs), the unit suite in the other code pages,
 # and the whole end-to-end suite.
+# Each with the most seconds that it may take: a mutant that makes the program hang is killed by
+# the check that it hangs.
 checks=(
-  "unit tests|ctest --test-dir build/win32 -R '^unit_tests_cp1252\$' --output-on-failure"
-  "quick end-to-end tests|ctest --test-dir build/win32 -R '^e2e_tests_quick\$' --output-on-failure"
-  "torture sample|ZELK_ENTRY_SECONDS=900 ZELK_ENTRY_ANY_CORE=1 bash scripts/wine-entry.sh build/win32/bin/torture.exe all --shallow 1 2"
-  "unit tests in every code page|ctest --test-dir build/win32 -R '^unit_tests_cp' --output-on-failure"
-  "end-to-end tests|ctest --test-dir build/win32 -R '^e2e_tests_cp1252\$' --output-on-failure"
+  "unit tests|300|ctest --test-dir build/win32 -R '^unit_tests_cp1252\$' --output-on-failure"
+  "quick end-to-end tests|600|ctest --test-dir build/win32 -R '^e2e_tests_quick\$' --output-on-failure"
+  "torture sample|900|ZELK_ENTRY_SECONDS=840 ZELK_ENTRY_ANY_CORE=1 bash scripts/wine-entry.sh build/win32/bin/torture.exe all --shallow 1 2"
+  "unit tests in every code page|600|ctest --test-dir build/win32 -R '^unit_tests_cp' --output-on-failure"
+  "end-to-end tests|1200|ctest --test-dir build/win32 -R '^e2e_tests_cp1252\$' --output-on-failure"
 )
 
 # What the checks run: the program, its fault build and the suites, with the libraries that they load.
@@ -76,7 +78,7 @@ first_failure() { # log
 # Runs one mutant, given as a patch, in a copy; prints its verdict on one line, and the first
 # failure's output after it.
 run_mutant() { # copy-index patch-file label
-  local copy="$work/copy-$1" patch=$2 label=$3 log check name command
+  local copy="$work/copy-$1" patch=$2 label=$3 log check name seconds command status
   log="$copy/mutant.log"
   if ! patch -s -p1 -d "$copy" <"$patch" >"$log" 2>&1; then
     echo "mutate: $label: not applied"
@@ -88,9 +90,11 @@ run_mutant() { # copy-index patch-file label
     return 0
   fi
   for check in "${checks[@]}"; do
-    name=${check%%|*}
-    command=${check#*|}
-    if ! (cd "$copy" && bash -c "$command") >"$log" 2>&1 </dev/null; then
+    IFS='|' read -r name seconds command <<<"$check"
+    status=0
+    (cd "$copy" && timeout --kill-after=30 "$seconds" bash -c "$command") >"$log" 2>&1 </dev/null || status=$?
+    if [ "$status" -ne 0 ]; then
+      [ "$status" -ne 124 ] || echo "(did not end within $seconds seconds)" >>"$log"
       echo "mutate: $label: killed by the $name: $(first_failure "$log")"
       patch -s -R -p1 -d "$copy" <"$patch"
       return 0
