@@ -125,8 +125,9 @@ Taken takeFiles() noexcept
     }
 }
 
-// What of a paste's formats the clipboard holds, text first: files count where the box takes all
-// lines.
+// What of a paste's formats the clipboard holds, files first, as a drop takes them: a file
+// manager that copies a file's path as a text beside it pastes the file, as it drops it. Files
+// count where the box takes all lines.
 struct HeldFormats {
     bool text = false;
     bool files = false;
@@ -136,8 +137,8 @@ struct HeldFormats {
 HeldFormats formatsSaidAvailable(PastedLines lines) noexcept
 {
     HeldFormats held;
-    held.text = IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
-    held.files = !held.text && lines == PastedLines::All && IsClipboardFormatAvailable(CF_HDROP) != FALSE;
+    held.files = lines == PastedLines::All && IsClipboardFormatAvailable(CF_HDROP) != FALSE;
+    held.text = !held.files && IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE;
     return held;
 }
 
@@ -168,7 +169,7 @@ Taken take(HWND box, PastedLines lines) noexcept
             return NothingToPaste{};
         }
     }
-    return held.text ? takeText(box, lines) : takeFiles();
+    return held.files ? takeFiles() : takeText(box, lines);
 }
 
 PasteOutcome putIntoTheBox(HWND box, const std::wstring& text) noexcept

@@ -66,14 +66,18 @@ case $wine in
 esac
 zelk_wine_prefix
 
-# The paths are the driver's own.
-mapfile -t paths < <(ZELK_ENTRY_SECONDS=120 ZELK_ENTRY_ANY_CORE=1 bash scripts/wine-entry.sh \
-  "build/${presets[0]}/bin/torture.exe" --list 2>/dev/null | tr -d '\r' | grep -E '^[a-z0-9-]+$')
-[ ${#paths[@]} -gt 0 ] || { echo "torture: the driver names no paths" >&2; exit 1; }
-[ ${#chosen[@]} -eq 0 ] || paths=("${chosen[@]}")
-
-# The messages that the driver reads are the English ones.
+# The messages that the driver reads are the English ones; the paths' files have names outside
+# ASCII, which a locale of UTF-8 writes.
 export LANG=en_US.UTF-8 LC_ALL= LC_CTYPE=en_US.UTF-8 LC_MESSAGES=en_US.UTF-8
+
+# The paths are the driver's own.
+listed="$ZELK_ROOT/build/torture-paths-$$.txt"
+ZELK_ENTRY_SECONDS=120 ZELK_ENTRY_ANY_CORE=1 bash scripts/wine-entry.sh "build/${presets[0]}/bin/torture.exe" --list \
+  </dev/null >"$listed" 2>&1 || true
+mapfile -t paths < <(tr -d '\r' <"$listed" | grep -E '^[a-z0-9-]+$')
+[ ${#paths[@]} -gt 0 ] || { cat "$listed"; rm -f "$listed"; echo "torture: the driver names no paths" >&2; exit 1; }
+rm -f "$listed"
+[ ${#chosen[@]} -eq 0 ] || paths=("${chosen[@]}")
 presets_name="${presets[*]}"
 logs="$ZELK_ROOT/build/test-logs/torture/wine$wine-${presets_name// /-}"
 rm -rf "$logs"

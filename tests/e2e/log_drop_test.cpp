@@ -273,10 +273,16 @@ TEST_F(LogDropTest, OpensAFileWhosePathIsLongerThan260Characters)
     expectOpened(kLog);
 }
 
+// Also where the file manager copies the file's path as a text beside it: a paste takes the file,
+// as a drop of the same copy does, not its path.
 TEST_F(LogDropTest, PastingACopiedFileOpensItAsADropDoes)
 {
-    program.pasteFiles(ControlId::txtADIF, {file(L"copied.adi", utf8FromWide(kLog))});
-    expectOpened(kLog);
+    for (const auto copied : {UploadProgram::CopiedFiles::Alone, UploadProgram::CopiedFiles::WithTheirPathsAsText}) {
+        SCOPED_TRACE(copied == UploadProgram::CopiedFiles::Alone ? "the file alone" : "with its path as a text");
+        program.setText(ControlId::txtADIF, kTypedLog);
+        program.pasteFiles(ControlId::txtADIF, {file(L"copied.adi", utf8FromWide(kLog))}, copied);
+        expectOpened(kLog);
+    }
 }
 
 // A program that copies a list of files that names none: the system cannot say which files they

@@ -4,6 +4,7 @@
 
 #include <ole2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -69,21 +70,34 @@ std::vector<HWND> children(HWND parent)
     return found;
 }
 
-// The clipboard takes the memory; it is freed here if the clipboard refuses it.
-void putOnClipboard(UINT format, HGLOBAL memory)
+// The clipboard takes the memory of each format, as one copy; what it refuses is freed here.
+void putOnClipboard(const std::vector<std::pair<UINT, HGLOBAL>>& blocks)
 {
-    if (memory == nullptr) {
+    const auto freeAll = [&blocks] {
+        for (const auto& block : blocks) {
+            GlobalFree(block.second);
+        }
+    };
+    if (std::any_of(blocks.begin(), blocks.end(), [](const auto& block) { return block.second == nullptr; })) {
+        freeAll();
         throw std::runtime_error("GlobalAlloc failed");
     }
     if (!waitUntil([] { return OpenClipboard(nullptr) != FALSE; })) {
-        GlobalFree(memory);
+        freeAll();
         throw std::runtime_error("the clipboard cannot be opened");
     }
     EmptyClipboard();
-    if (SetClipboardData(format, memory) == nullptr) {
-        GlobalFree(memory);
+    for (const auto& [format, memory] : blocks) {
+        if (SetClipboardData(format, memory) == nullptr) {
+            GlobalFree(memory);
+        }
     }
     CloseClipboard();
+}
+
+void putOnClipboard(UINT format, HGLOBAL memory)
+{
+    putOnClipboard({{format, memory}});
 }
 
 HGLOBAL globalText(const std::wstring& text)
@@ -311,13 +325,19 @@ void UploadProgram::postPasteOfTheClipboard(app::ControlId id) const
     PostMessageW(control(id), WM_PASTE, 0, 0);
 }
 
-void UploadProgram::pasteFiles(app::ControlId id, const std::vector<std::filesystem::path>& paths) const
+void UploadProgram::pasteFiles(app::ControlId id, const std::vector<std::filesystem::path>& paths, CopiedFiles copied) const
 {
     std::vector<std::wstring> list;
+    std::wstring pathsAsText;
     for (const std::filesystem::path& path : paths) {
         list.push_back(path.wstring());
+        pathsAsText += (pathsAsText.empty() ? L"" : L"\r\n") + path.wstring();
     }
-    putOnClipboard(CF_HDROP, fileDropOf(list));
+    if (copied == CopiedFiles::WithTheirPathsAsText) {
+        putOnClipboard({{CF_HDROP, fileDropOf(list)}, {CF_UNICODETEXT, globalText(pathsAsText)}});
+    } else {
+        putOnClipboard(CF_HDROP, fileDropOf(list));
+    }
     // Posted: the paste may show a message box, which holds the program's thread until dismissed.
     PostMessageW(control(id), WM_PASTE, 0, 0);
 }

@@ -121,9 +121,12 @@ public:
     // Pastes what the clipboard holds into the control, its text selected, as Ctrl+V does; returns
     // without waiting for the paste to be taken.
     void postPasteOfTheClipboard(app::ControlId id) const;
-    // Puts files on the clipboard, as a copy in a file manager does, and pastes them; returns
-    // without waiting for the paste to be taken.
-    void pasteFiles(app::ControlId id, const std::vector<std::filesystem::path>& paths) const;
+    // Puts files on the clipboard, as a copy in a file manager does, alone or with their paths as
+    // a text too, as some file managers copy them, and pastes them; returns without waiting for
+    // the paste to be taken.
+    enum class CopiedFiles { Alone, WithTheirPathsAsText };
+    void pasteFiles(app::ControlId id, const std::vector<std::filesystem::path>& paths,
+                    CopiedFiles copied = CopiedFiles::Alone) const;
 
     // The bytes the scripted library writes into its reply buffer at the next calls.
     void setLibraryReply(std::string_view bytes) const;
