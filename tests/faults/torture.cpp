@@ -152,12 +152,13 @@ struct Run {
     std::optional<Outcome> mustEnd = std::nullopt;
 };
 
-// A path, and the runs of it that every sample makes: those that ended badly before their mend.
+// A path, and the runs of it that every sample makes: those that ended badly before their mend,
+// and those whose failure the program must tell, which an end as without it would hide.
 struct Path {
     std::string name;
     std::function<ProgramSetup()> setup;
     std::vector<Step> steps;
-    std::vector<Run> mended = {};
+    std::vector<Run> alwaysRun = {};
 };
 
 // The files that the paste and drop paths take, made once, each with letters outside ASCII as a
@@ -258,9 +259,11 @@ std::vector<Path> paths()
 {
     const std::filesystem::path scripted = buildOutputFolder() / L"test-zelk-scripted.dll";
     return {
-        // The window refused at its creation: the error told is the procedure's, not error 0.
+        // The window refused at its creation: the error told is the procedure's, not error 0. And
+        // a message loop that the system can no longer serve: the program says that it cannot go on.
         {"start-up", [] { return ProgramSetup{}; }, {},
-         {{1, FailureMode::once, "SetWindowSubclass", Outcome::message}}},
+         {{1, FailureMode::once, "SetWindowSubclass", Outcome::message},
+          {1, FailureMode::fromThenOn, "GetMessageW", Outcome::message}}},
         // A box that could not be read: the press stops before the library is called.
         // And a library search that could not keep the current folder out: nothing is loaded.
         {"press-twice", [scripted] { return withLibrary(scripted); }, {press(), press()},
@@ -961,7 +964,7 @@ bool torture(const Path& path, const Choice& choice)
         std::mt19937 choose(choice.shallow->first);
         std::shuffle(runs.begin(), runs.end(), choose);
         runs.resize(std::min<std::size_t>(runs.size(), choice.shallow->second));
-        runs.insert(runs.end(), path.mended.begin(), path.mended.end());
+        runs.insert(runs.end(), path.alwaysRun.begin(), path.alwaysRun.end());
     } else if (choice.shares > 1) {
         std::vector<Run> share;
         for (std::size_t index = choice.share; index < runs.size(); index += choice.shares) {
