@@ -17,8 +17,9 @@ namespace {
 // What the thread that overflows its stack keeps back for the report's start.
 constexpr ULONG kStackKeptForTheReport = 64 * 1024;
 // How long the report may take to reach the screen, and the report thread to start, before the
-// program gives up on it: the crash may have left a lock held that the report needs.
-constexpr DWORD kMostMillisecondsToShowTheReport = 10000;
+// program gives up on it: the crash may have left a lock held that the report needs. A report on a
+// loaded machine was seen to take 10.4 seconds: twice that leaves room.
+constexpr DWORD kMostMillisecondsToShowTheReport = 20000;
 
 // Everything that the report knows: the unhandled-exception filter is the process's, so what it
 // reads is too.

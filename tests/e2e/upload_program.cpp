@@ -282,7 +282,8 @@ bool UploadProgram::isRunning() const noexcept
 DWORD UploadProgram::waitForExitCode() const
 {
     DWORD code = 0;
-    if (WaitForSingleObject(processHandle_.get(), 20000) != WAIT_OBJECT_0 ||
+    // Longer than the crash report waits to reach the screen before the program gives up on it.
+    if (WaitForSingleObject(processHandle_.get(), 60000) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(processHandle_.get(), &code)) {
         throw std::runtime_error("the program does not end");
     }

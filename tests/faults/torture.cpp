@@ -295,8 +295,11 @@ std::vector<Path> paths()
         {"library-crash", [scripted] { return withLibrary(scripted, kCrashByNullWrite); }, {press()}},
         {"stack-overflow",
          [scripted] { return withLibrary(scripted, std::wstring(kCrashByStackOverflow) + L" 0"); }, {press()}},
+        // No report thread made before the crash, and none that can be made at it: the report is
+        // shown from the crashed thread.
         {"program-crash", [] { return ProgramSetup{}; },
-         {{"a thread astray", [](const UploadProgram& program) { program.startThreadAstray(); }, std::nullopt}}},
+         {{"a thread astray", [](const UploadProgram& program) { program.startThreadAstray(); }, std::nullopt}},
+         {{1, FailureMode::once, "CreateThread", Outcome::crashReport}}},
     };
 }
 
