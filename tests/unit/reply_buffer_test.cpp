@@ -49,6 +49,19 @@ INSTANTIATE_TEST_SUITE_P(Writes, ReplyBufferOverrunTest,
                                            Overrun{0, ReplyBuffer::kSlackLength, ReplyBuffer::kSlackLength},
                                            Overrun{ReplyBuffer::kSlackLength - 1, 1, ReplyBuffer::kSlackLength}));
 
+// A library that writes past the buffer the very bytes that lie there changes nothing that can be
+// told: nothing is counted, whichever page of the slack it wrote.
+TEST(ReplyBufferTest, AWriteThatChangesNoByteIsNotCounted)
+{
+    ReplyBuffer buffer;
+    char* const pastBuffer = buffer.prepare() + kFreshBuffer.size();
+    for (const std::size_t offset : {std::size_t{10}, std::size_t{9000}, ReplyBuffer::kSlackLength - 1}) {
+        volatile char* const at = pastBuffer + offset;
+        *at = *at;
+    }
+    EXPECT_EQ(buffer.takeBytesWrittenPast(), 0U);
+}
+
 // Where the region of the buffer and its slack begins.
 void* slackRegionBase(ReplyBuffer& buffer)
 {
