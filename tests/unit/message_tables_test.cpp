@@ -164,7 +164,11 @@ INSTANTIATE_TEST_SUITE_P(
                     FillCase{"TwoDigitsAreOneNumber", L"%10 and %1", L"%10 and one"},
                     FillCase{"AFormatGoesWithItsInsert", L"%2!s!: %1!d!.", L"two: one."},
                     FillCase{"AnUnendedFormatStays", L"%1!s", L"one!s"},
-                    FillCase{"TrailingPercent", L"%1 %", L"one %"}, FillCase{"Empty", L"", L""}),
+                    FillCase{"TrailingPercent", L"%1 %", L"one %"}, FillCase{"Empty", L"", L""},
+                    // A string table's message is no NUL-ended string: what follows its last
+                    // character is the next message's length, which may read as a digit.
+                    FillCase{"AnInsertAtTheEndIsReadNoFurther", std::wstring_view(L"ends with %15", 12),
+                             L"ends with one"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // The system's own texts have inserts in the same grammar; each is the subject.
