@@ -11,20 +11,6 @@
 namespace upload {
 namespace {
 
-// Each box has a message of its own, so that each language can name the box as its sentence needs.
-UINT notReadMessageFor(Box box) noexcept
-{
-    switch (box) { // GCOVR_EXCL_BR_LINE: no value outside the enumeration comes
-    case Box::Adif:
-        return IDS_LOG_BOX_NOT_READ;
-    case Box::Callsign:
-        return IDS_CALLSIGN_BOX_NOT_READ;
-    case Box::Password:
-        break;
-    }
-    return IDS_PASSWORD_BOX_NOT_READ;
-}
-
 // A box that cannot be read ends the press before the library is called: an empty text in its
 // place would reach the library as though the user had typed it.
 std::wstring readBox(const UploadForm& form, Box box)
@@ -32,7 +18,9 @@ std::wstring readBox(const UploadForm& form, Box box)
     try {
         return form.boxText(box);
     } catch (const std::system_error& error) {
-        throw SendFailure(messages::text(notReadMessageFor(box)), static_cast<DWORD>(error.code().value()));
+        throw SendFailure(
+            messages::text(messageFor(box, {IDS_LOG_BOX_NOT_READ, IDS_CALLSIGN_BOX_NOT_READ, IDS_PASSWORD_BOX_NOT_READ})),
+            static_cast<DWORD>(error.code().value()));
     }
 }
 

@@ -27,20 +27,6 @@ std::wstring overrunNote(std::size_t bytesPast)
                                               win32::localeNumber(kReplyLength + 1), win32::localeNumber(kReplyLength)});
 }
 
-// Each box has a note of its own, so that each language can name the box as its sentence needs.
-UINT codePageNoteFor(Box box) noexcept
-{
-    switch (box) { // GCOVR_EXCL_BR_LINE: no value outside the enumeration comes
-    case Box::Adif:
-        return IDS_CODE_PAGE_NOTE_LOG;
-    case Box::Callsign:
-        return IDS_CODE_PAGE_NOTE_CALLSIGN;
-    case Box::Password:
-        break;
-    }
-    return IDS_CODE_PAGE_NOTE_PASSWORD;
-}
-
 // The system's ANSI code page, by its number and the system's name for it.
 std::wstring codePageName()
 {
@@ -73,7 +59,9 @@ std::wstring codePageNote(const BoxLoss& changed, const std::wstring& codePage)
                         messages::text(IDS_CHANGED_CHARACTER, {character.typed, hexCode(character.typed), character.sent});
         }
     }
-    return messages::text(codePageNoteFor(changed.box), {codePage, count, examples});
+    return messages::text(
+        messageFor(changed.box, {IDS_CODE_PAGE_NOTE_LOG, IDS_CODE_PAGE_NOTE_CALLSIGN, IDS_CODE_PAGE_NOTE_PASSWORD}),
+        {codePage, count, examples});
 }
 
 // The reply with a note of each thing that went wrong on the way, the reply up to its first NUL
@@ -138,6 +126,19 @@ void showReply(UploadForm& form, ZelkLibrary& library, const LibraryArguments& a
 }
 
 } // namespace
+
+UINT messageFor(Box box, const BoxMessages& ids) noexcept
+{
+    switch (box) { // GCOVR_EXCL_BR_LINE: no value outside the enumeration comes
+    case Box::Adif:
+        return ids.log;
+    case Box::Callsign:
+        return ids.callsign;
+    case Box::Password:
+        break;
+    }
+    return ids.password;
+}
 
 void sendToZelk(UploadForm& form, ZelkLibrary& library) noexcept
 {

@@ -2,6 +2,8 @@
 
 #include "upload/reply_buffer.h"
 
+#include <windows.h>
+
 #include <string>
 
 namespace upload {
@@ -10,6 +12,15 @@ class ZelkLibrary;
 
 // The three boxes whose texts go to the upload library.
 enum class Box { Adif, Callsign, Password };
+
+// Of three messages, one for each box, the one for this box: each box has messages of its own,
+// so that each language can name the box as its sentence needs.
+struct BoxMessages {
+    UINT log;
+    UINT callsign;
+    UINT password;
+};
+[[nodiscard]] UINT messageFor(Box box, const BoxMessages& ids) noexcept;
 
 enum class MessageKind {
     Reply,   // what the library wrote back
