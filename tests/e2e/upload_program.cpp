@@ -529,11 +529,15 @@ MessageBoxView UploadProgram::pressAndReadReply(std::chrono::milliseconds wait) 
             expected[box] = ansiFromWide(text(kBoxes[box]));
         }
     }
-    const std::size_t callsBefore = libraryCalls().size();
+    // Only what the press adds to the record is read: a run of thousands of presses would read
+    // the record of all before at each.
+    std::error_code noRecord;
+    const std::uint64_t recordBefore = std::filesystem::file_size(record_, noRecord);
     press();
     MessageBoxView box = waitForMessageBox(wait);
-    const std::vector<LibraryEvent> calls = libraryCalls();
-    for (std::size_t call = callsBefore; call < calls.size(); ++call) {
+    const std::vector<LibraryEvent> calls =
+        zelk_test::libraryCalls(readLibraryEvents(record_, noRecord ? 0 : recordBefore));
+    for (std::size_t call = 0; call < calls.size(); ++call) {
         const std::vector<std::string>& fields = calls[call].fields;
         for (std::size_t index = 0; index < kBoxes.size(); ++index) {
             if (expected[index] && (fields.size() <= index || fields[index] != *expected[index])) {

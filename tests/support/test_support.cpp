@@ -131,9 +131,11 @@ std::string readFile(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<LibraryEvent> readLibraryEvents(const std::filesystem::path& path)
+std::vector<LibraryEvent> readLibraryEvents(const std::filesystem::path& path, std::uint64_t from)
 {
-    const std::string bytes = readFile(path);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::size_t at = 0;
     const auto take = [&](std::size_t count) {
         if (bytes.size() - at < count) {

@@ -62,7 +62,8 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 // std::runtime_error where it cannot be made.
 void writeFileOfSize(const std::filesystem::path& path, std::uint64_t bytes);
 std::string readFile(const std::filesystem::path& path);
-std::vector<LibraryEvent> readLibraryEvents(const std::filesystem::path& path);
+// The events from the byte of the record numbered from on, where an earlier read ended.
+std::vector<LibraryEvent> readLibraryEvents(const std::filesystem::path& path, std::uint64_t from = 0);
 std::vector<LibraryEvent> libraryCalls(const std::vector<LibraryEvent>& events);
 
 // The platform's own conversions in the system's ANSI code page, for expected values.
