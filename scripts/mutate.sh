@@ -44,8 +44,8 @@ equivalent="$ZELK_ROOT/docs/equivalent-mutants.txt"
 # Each with the most seconds that it may take: a mutant that makes the program hang is killed by
 # the check that it hangs.
 checks=(
-  "unit tests|300|ctest --test-dir build/win32 -R '^unit_tests_cp1252\$' --output-on-failure"
-  "quick end-to-end tests|600|ctest --test-dir build/win32 -R '^e2e_tests_quick\$' --output-on-failure"
+  "unit tests|120|ctest --test-dir build/win32 -R '^unit_tests_cp1252\$' --output-on-failure"
+  "quick end-to-end tests|300|ctest --test-dir build/win32 -R '^e2e_tests_quick\$' --output-on-failure"
   "torture sample|900|ZELK_ENTRY_SECONDS=840 ZELK_ENTRY_ANY_CORE=1 bash scripts/wine-entry.sh build/win32/bin/torture.exe all --shallow 1 2"
   "unit tests in every code page|600|ctest --test-dir build/win32 -R '^unit_tests_cp' --output-on-failure"
   "end-to-end tests|1200|ctest --test-dir build/win32 -R '^e2e_tests_cp1252\$' --output-on-failure"

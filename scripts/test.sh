@@ -5,10 +5,10 @@
 # torture run of its fault build, which fails below the coverage that tests/coverage-floor.txt
 # holds it to, a shallow torture run of the 64-bit build, both Clang builds' unit tests and the
 # 32-bit one's end-to-end suite under Wine 8, clang-tidy and the workflow linter (scripts/lint.sh),
-# the month's sample of mutants (scripts/mutate.sh), which fails on a survivor that
-# docs/equivalent-mutants.txt does not name, the rebuild that checks reproducibility, the release
-# test, and the test loop's own checks. All of it runs side by side, each ctest entry and torture
-# path in a Wine of its own; the Wine 10 root is made meanwhile.
+# the rebuild that checks reproducibility, the release test, and the test loop's own checks, all
+# side by side, each ctest entry and torture path in a Wine of its own, the Wine 10 root made
+# meanwhile; and then the month's sample of mutants (scripts/mutate.sh), which fails on a survivor
+# that docs/equivalent-mutants.txt does not name.
 # Usage: scripts/test.sh               everything, as CI runs it
 #        scripts/test.sh --wine8-only  the same without Wine 10 (which needs root or sudo)
 #        scripts/test.sh --quick       the 32-bit build's unit tests and one pass through each
@@ -72,9 +72,13 @@ clang="cmake --preset win32-clang >/dev/null && cmake --build --preset win32-cla
   ctest --preset win64-clang -j $jobs -R '^unit_tests_cp'"
 suites=(wine8-win32 "ctest --preset win32 -j $jobs" wine8-win64 "ctest --preset win64 -j $jobs"
   coverage-win32 "bash scripts/coverage.sh --only win32 --with-torture --shallow --at-least $least_coverage --leave-out '$coverage_left_out'"
-  torture-win64 "bash scripts/torture.sh --build win64" clang "$clang"
-  mutants "bash scripts/mutate.sh --sample 4")
+  torture-win64 "bash scripts/torture.sh --build win64" clang "$clang")
 if [ $mode = full ]; then
   suites+=(wine10 "bash scripts/test-wine10.sh")
 fi
-zelk_side_by_side "$logs" "${suites[@]}" "${checks[@]}"
+status=0
+zelk_side_by_side "$logs" "${suites[@]}" "${checks[@]}" || status=1
+# The month's sample of mutants once the rest has ended: its checks are the suites' own, and beside
+# them they would load the machine twice over.
+zelk_side_by_side "$logs" mutants "bash scripts/mutate.sh --sample 4" || status=1
+exit $status
