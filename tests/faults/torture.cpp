@@ -690,8 +690,10 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
     UploadProgram program(setup);
 
     if (program.form() == nullptr) {
-        // Start-up failed: the program must say so and end with its own exit code.
-        const std::optional<MessageBoxView> box = program.openMessageBox();
+        // Start-up failed: the program must say so and end with its own exit code. Its box may
+        // come a moment after the window has gone, on a loaded machine.
+        std::optional<MessageBoxView> box;
+        waitUntil([&] { return (box = program.openMessageBox()).has_value() || !program.isRunning(); }, kStepTime);
         if (!box) {
             const DWORD code = program.waitForExitCode();
             if (messageBoxFailed(block.control()) && code == kCouldNotGoOn) {
