@@ -58,10 +58,27 @@ targets="zelk-upload unit_tests e2e_tests torture"
 prepare_copy() { # index
   local copy="$work/copy-$1"
   mkdir -p "$copy"
-  find "$copy" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
-  # The tree's files as they are now, committed or not, with their times: what a copy built before
-  # has not changed is not built again.
-  (cd "$ZELK_ROOT" && git ls-files -z -co --exclude-standard | xargs -0 tar -c) | tar -x -C "$copy"
+  # The tree's files as they are now, committed or not. Only a file whose bytes differ is written,
+  # and so made newer than what was built of it: a copy's file that a run ended in the middle of a
+  # mutant, or reverted after its last build, is built again, and nothing else is.
+  (cd "$ZELK_ROOT" && git ls-files -z -co --exclude-standard) | python3 -c '
+import os, shutil, sys
+source, copy = sys.argv[1], sys.argv[2]
+for name in sys.stdin.read().split("\0"):
+    if not name or not os.path.isfile(os.path.join(source, name)):
+        continue
+    target = os.path.join(copy, name)
+    with open(os.path.join(source, name), "rb") as new:
+        wanted = new.read()
+    if os.path.exists(target):
+        with open(target, "rb") as old:
+            if old.read() == wanted:
+                continue
+    os.makedirs(os.path.dirname(target), exist_ok=True)
+    with open(target, "wb") as out:
+        out.write(wanted)
+    shutil.copymode(os.path.join(source, name), target)
+' "$ZELK_ROOT" "$copy"
   (cd "$copy" && cmake --preset win32 >/dev/null && cmake --build --preset win32 --target $targets >/dev/null)
 }
 
