@@ -7,6 +7,7 @@
 #include "messages/messages.h"
 #include "crash/crash_report.h"
 #include "win32/dropped_files.h"
+#include "win32/message_box.h"
 #include "win32/wait_cursor.h"
 
 #include <commctrl.h>
@@ -174,7 +175,7 @@ std::wstring Form1::boxText(upload::Box box) const
 void Form1::showMessage(const wchar_t* text, upload::MessageKind kind)
 {
     const UINT icon = kind == upload::MessageKind::Failure ? MB_ICONERROR : 0;
-    MessageBoxW(window_.get(), text, kAppName, MB_OK | MB_APPLMODAL | icon);
+    win32::messageBox(window_.get(), text, kAppName, MB_OK | MB_APPLMODAL | icon);
 }
 
 LRESULT CALLBACK Form1::windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

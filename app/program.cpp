@@ -5,6 +5,7 @@
 #include "messages/messages.h"
 #include "crash/crash_report.h"
 #include "win32/elevation.h"
+#include "win32/message_box.h"
 
 #include <system_error>
 
@@ -27,9 +28,9 @@ void showEndingMessage(const Compose& compose, const WithoutHeap& withoutHeap) n
 {
     dropQuitMessages();
     try {
-        MessageBoxW(nullptr, compose().c_str(), kAppName, MB_OK | MB_ICONERROR);
+        win32::messageBox(nullptr, compose().c_str(), kAppName, MB_OK | MB_ICONERROR);
     } catch (const std::bad_alloc&) {
-        MessageBoxW(nullptr, withoutHeap(), kAppName, MB_OK | MB_ICONERROR);
+        win32::messageBox(nullptr, withoutHeap(), kAppName, MB_OK | MB_ICONERROR);
     }
 }
 

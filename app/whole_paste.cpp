@@ -1,6 +1,7 @@
 #include "app/whole_paste.h"
 
 #include "app/log_limit.h"
+#include "win32/clipboard.h"
 #include "win32/dropped_files.h"
 #include "win32/edit_text.h"
 #include "win32/global_memory.h"
@@ -13,43 +14,6 @@
 
 namespace app {
 namespace {
-
-// Clipboard managers, the system's clipboard history and remote-desktop clients open the
-// clipboard for a moment after each copy: a paste tries again for about half a second before it
-// says that the clipboard is busy, as careful programs do.
-constexpr int kClipboardTries = 10;
-constexpr DWORD kClipboardPauseMs = 50;
-
-class OpenClipboardScope {
-public:
-    explicit OpenClipboardScope(HWND owner) noexcept
-    {
-        open_ = OpenClipboard(owner) != FALSE;
-        if (open_) {
-            return;
-        }
-        // The window takes no input meanwhile, and says so.
-        const win32::WaitCursor waitCursor;
-        for (int tryNumber = 2; !open_ && tryNumber <= kClipboardTries; ++tryNumber) {
-            Sleep(kClipboardPauseMs);
-            open_ = OpenClipboard(owner) != FALSE;
-        }
-    }
-    OpenClipboardScope(const OpenClipboardScope&) = delete;
-    OpenClipboardScope& operator=(const OpenClipboardScope&) = delete;
-    // A clipboard left open would keep every other program from it: a close that fails is tried
-    // again as the opening is.
-    ~OpenClipboardScope()
-    {
-        for (int tryNumber = 1; open_ && !CloseClipboard() && tryNumber < kClipboardTries; ++tryNumber) {
-            Sleep(kClipboardPauseMs);
-        }
-    }
-    explicit operator bool() const noexcept { return open_; }
-
-private:
-    bool open_ = false;
-};
 
 // How long the box's text would be once the pasted characters replace the selection.
 std::size_t lengthWithPaste(HWND box, std::size_t pasted) noexcept
@@ -159,7 +123,7 @@ HeldFormats formatsListed(PastedLines lines) noexcept
 Taken take(HWND box, PastedLines lines) noexcept
 {
     HeldFormats held = formatsSaidAvailable(lines);
-    const OpenClipboardScope clipboard(box);
+    const win32::OpenClipboardScope clipboard(box);
     if (!clipboard) {
         return held.any() ? refusal(PasteRefusal::Reason::ClipboardBusy) : Taken{NothingToPaste{}};
     }

@@ -4,6 +4,7 @@
 #include "crash/exception_description.h"
 #include "win32/end_process.h"
 #include "win32/fixed_text.h"
+#include "win32/message_box.h"
 #include "win32/stack_guarantee.h"
 
 #include <windows.h>
@@ -105,7 +106,7 @@ DWORD WINAPI showReport(void*) noexcept
     composeReport(report.crash);
     // No owner: a window of another thread's would have to answer the box's messages, and Form1's
     // thread stops at its next message, or is the one that crashed.
-    MessageBoxW(nullptr, report.text.c_str(), report.caption, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
+    win32::messageBox(nullptr, report.text.c_str(), report.caption, MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     return 0;
 }
 

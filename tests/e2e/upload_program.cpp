@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <stdexcept>
 
@@ -116,6 +117,22 @@ HGLOBAL globalText(const std::wstring& text)
 void copyText(const std::wstring& text)
 {
     putOnClipboard(CF_UNICODETEXT, globalText(text));
+}
+
+std::wstring clipboardText()
+{
+    if (!waitUntil([] { return OpenClipboard(nullptr) != FALSE; })) {
+        throw std::runtime_error("the clipboard cannot be opened");
+    }
+    std::wstring text;
+    if (const HANDLE memory = GetClipboardData(CF_UNICODETEXT); memory != nullptr) {
+        if (const auto* locked = static_cast<const wchar_t*>(GlobalLock(memory)); locked != nullptr) {
+            text.assign(locked, wcsnlen(locked, GlobalSize(memory) / sizeof(wchar_t)));
+            GlobalUnlock(memory);
+        }
+    }
+    CloseClipboard();
+    return text;
 }
 
 void copyNoText()

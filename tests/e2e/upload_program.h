@@ -26,6 +26,8 @@ std::wstring windowText(HWND window);
 void copyText(const std::wstring& text);
 // Puts a format of no text on the clipboard, as a copy of a picture does.
 void copyNoText();
+// The clipboard's text; empty where it holds none.
+std::wstring clipboardText();
 
 // The program that the tests drive: the build's own, or one that sees the system as another Windows
 // does, which ZELK_TESTED_PROGRAM names.
