@@ -2,6 +2,11 @@
 """Writes README.txt, the text that the packages ship, from the README's own sections.
 
 usage: write_readme_text.py README.md README.txt [HOMEPAGE]
+       write_readme_text.py --check README.txt
+
+README.txt is for a user of Windows: it names neither Wine nor Linux nor how the program is built
+and tested (OUTSIDE_WINDOWS), and the text is not written where it would; --check tells the same of
+a README.txt that was written.
 
 A user of the installed program has Notepad, not a Markdown viewer, and none of the README's
 pictures or pages under docs/. The text holds the README's opening paragraph and the sections
@@ -16,7 +21,10 @@ Where the project's page is given, "Getting help" gives its address first.
 import re
 import sys
 
-SECTIONS = ("The upload library, zelk.DLL", "Using it", "Languages", "Troubleshooting", "Getting help")
+SECTIONS = ("Installing", "The upload library, zelk.DLL", "Using it", "Languages", "Troubleshooting", "Getting help")
+
+# What a user of Windows has no use for: Linux and Wine, and the project's scripts and tests.
+OUTSIDE_WINDOWS = re.compile(r"\b(?:Wine|Linux|Debian|Ubuntu|apt)\b|\bscripts/|\btests/|\.(?:sh|py)\b", re.IGNORECASE)
 
 LINK = re.compile(r"!?\[([^\]]*)\]\(([^)]*)\)")
 
@@ -162,14 +170,33 @@ def readme_text(markdown, homepage=""):
     return "\r\n".join(out).rstrip() + "\r\n"
 
 
+def outside_windows(text):
+    """Each line of the text that names what a user of Windows has no use for, with its number."""
+    return [f"{number}: {line}" for number, line in enumerate(text.splitlines(), 1) if OUTSIDE_WINDOWS.search(line)]
+
+
+def check(path):
+    with open(path, encoding="utf-8-sig") as written:
+        found = outside_windows(written.read())
+    if found:
+        sys.exit(f"{path} names what a user of Windows has no use for:\n" + "\n".join(found))
+
+
 def main(source, target, homepage=""):
     with open(source, encoding="utf-8") as markdown:
         text = readme_text(markdown.read(), homepage)
+    found = outside_windows(text)
+    if found:
+        sys.exit(f"README.txt would name what a user of Windows has no use for (move it out of its sections of "
+                 f"{source}):\n" + "\n".join(found))
     with open(target, "w", encoding="utf-8-sig", newline="") as out:
         out.write(text)
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (3, 4):
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        check(sys.argv[2])
+    elif len(sys.argv) in (3, 4) and not sys.argv[1].startswith("--"):
+        main(*sys.argv[1:])
+    else:
         sys.exit(__doc__)
-    main(*sys.argv[1:])

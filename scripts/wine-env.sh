@@ -9,39 +9,27 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEPREFIX="${WINEPREFIX:-$ZELK_ROOT/build/wineprefix}"
 export WINEARCH=win64
 
-# Debian's Wine does not find its own fonts: without Marlett the title bar's buttons show as
-# letters, and without Tahoma the message font falls back to a wider one. In the prefix's font
-# folder it finds them. Tahoma holds the Latin and Cyrillic of every language of the messages but
-# Japanese, which Wine draws in "MS UI Gothic", as Japanese Windows does, and UmePlus P Gothic
-# takes its place, as Windows' own font would: at the message font's 11 and 12 pixels it draws
-# every stroke and sets every character of a log apart from the next, where IPAGothic's and BIZ
-# UDPGothic's own hinting makes the underscore thinner than a pixel, and Wine then draws nothing
-# of it, Ume P Gothic sets its colon against the digit after it ("<BAND:3:C>" reads "<BAND3XC>"),
-# and VL PGothic's "R" runs into the "C" of "<RST_RCVD". A font in the prefix's folder under the
-# replacement's name is the one that Wine takes, whatever other fonts the machine has. Done for a
-# prefix made before this too; the marker holds the replacement that the prefix was given. True
-# where it changed the registry, which is on disk once the server has ended.
+# The fonts of scripts/wine-fonts.sh, the steps that the README gives Wine users. Tahoma holds the
+# Latin and Cyrillic of every language of the messages but Japanese, which Wine draws in
+# "MS UI Gothic", as Japanese Windows does, and UmePlus P Gothic takes its place, as Windows' own
+# font would: at the message font's 11 and 12 pixels it draws every stroke and sets every character
+# of a log apart from the next, where IPAGothic's and BIZ UDPGothic's own hinting makes the
+# underscore thinner than a pixel, and Wine then draws nothing of it, Ume P Gothic sets its colon
+# against the digit after it ("<BAND:3:C>" reads "<BAND3XC>"), and VL PGothic's "R" runs into the
+# "C" of "<RST_RCVD". A font in the prefix's folder under the replacement's name is the one that
+# Wine takes, whatever other fonts the machine has. Done for a prefix made before this too; the
+# marker holds the hash of the steps that the prefix was given. True where it ran them, which
+# changes the registry, on disk once the server has ended.
 zelk_wine_fonts() {
-  local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
-  local replacement='"MS UI Gothic"="UmePlus P Gothic"'
-  mkdir -p "$fonts"
-  for font in /usr/share/wine/fonts/marlett.ttf /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
-    /usr/share/fonts/truetype/umeplus/umeplus-p-gothic.ttf; do
-    [ -f "$fonts/$(basename "$font")" ] || cp "$font" "$fonts/"
-  done
-  if [ "$(cat "$WINEPREFIX/.zelk-font-replacements" 2>/dev/null)" != "$replacement" ]; then
-    local reg="$WINEPREFIX/zelk-fonts.reg"
-    cat >"$reg" <<REG
-Windows Registry Editor Version 5.00
-
-[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
-$replacement
-REG
-    wine regedit /S "$reg" </dev/null >/dev/null 2>&1
-    echo "$replacement" >"$WINEPREFIX/.zelk-font-replacements"
-    return 0
-  fi
-  return 1
+  local steps="$ZELK_ROOT/scripts/wine-fonts.sh" given
+  given=$(sha256sum <"$steps")
+  [ "$(cat "$WINEPREFIX/.zelk-fonts" 2>/dev/null)" != "$given" ] || return 1
+  bash "$steps" </dev/null >"$WINEPREFIX/zelk-fonts.log" 2>&1 || {
+    echo "wine: the fonts could not be given to $WINEPREFIX:" >&2
+    cat "$WINEPREFIX/zelk-fonts.log" >&2
+    exit 1
+  }
+  echo "$given" >"$WINEPREFIX/.zelk-fonts"
 }
 
 # Wine brings a prefix up to date, rewriting its system folders, when the prefix's stamp is not

@@ -95,9 +95,16 @@ for zip in "$release"/*.zip; do
   if grep -n -e '](' -e '!\[' -e 'docs/' -e '\.md\b' -e '\.png\b' "$work/README.txt"; then
     fail "README.txt in $(basename "$zip") links to what the package does not hold"
   fi
+  # For a user of Windows: nothing of Wine, Linux or the project's scripts. The check itself must see
+  # a line that does.
+  /usr/bin/python3 packaging/write_readme_text.py --check "$work/README.txt" || fail "README.txt in $(basename "$zip") is not for Windows users alone"
+  { cat "$work/README.txt"; printf 'Under Wine, give the prefix its fonts first.\r\n'; } >"$work/README-wine.txt"
+  if /usr/bin/python3 packaging/write_readme_text.py --check "$work/README-wine.txt" >/dev/null 2>&1; then
+    fail "the check of README.txt passes a text that names Wine"
+  fi
   [ "$(head -c 3 "$work/README.txt" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "README.txt has no UTF-8 mark for Notepad"
   grep -q $'\r$' "$work/README.txt" || fail "README.txt's lines do not end in CR LF"
-  for section in "Using it" "Troubleshooting" "Getting help"; do
+  for section in "Installing" "Using it" "Troubleshooting" "Getting help"; do
     # Read whole: grep -q would stop at the heading, and tr's next write would fail the pipe.
     tr -d '\r' < "$work/README.txt" | grep -x "$section" >/dev/null || fail "README.txt has no section $section"
   done
