@@ -1,5 +1,6 @@
 #include "app/form1.h"
 
+#include "app/composed_message.h"
 #include "app/log_file.h"
 #include "app/log_limit.h"
 #include "app/log_refusal.h"
@@ -23,9 +24,9 @@ constexpr wchar_t kWindowClass[] = L"ZelkUpload.Form1";
 constexpr wchar_t kCaption[] = L"Form1";
 // WM_COPYGLOBALDATA, which carries a drop between processes; no header names it.
 constexpr UINT kCopyGlobalData = 0x0049;
-// What an OLE drop brought is opened once the drop has returned: the drag's source waits for it,
+// What an OLE drop brought is taken once the drop has returned: the drag's source waits for it,
 // and opening a log may take seconds or ask the user something.
-constexpr UINT kOpenDroppedLog = WM_APP + 1;
+constexpr UINT kFinishDrop = WM_APP + 1;
 // Form1's own subclass of its window, beside none of another's.
 constexpr UINT_PTR kForm1SubclassId = 1;
 
@@ -226,8 +227,8 @@ LRESULT Form1::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DROPFILES:
         onDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
-    case kOpenDroppedLog:
-        onOpenDroppedLog();
+    case kFinishDrop:
+        onFinishDrop();
         return 0;
     case WM_CLOSE:
         onClose();
@@ -360,111 +361,58 @@ void Form1::onDpiChanged(WPARAM wParam, LPARAM lParam)
 void Form1::onDropFiles(HDROP drop) noexcept
 {
     const win32::UniqueDrop finished(drop);
+    finish(control(ControlId::txtADIF), filesOf(drop));
+}
+
+void Form1::finishPaste(HWND box, BoxOutcome outcome) noexcept
+{
+    finish(box, std::move(outcome));
+}
+
+void Form1::finishDrop(BoxOutcome outcome) noexcept
+{
+    droppedOutcome_ = std::move(outcome);
+    // The source was told that the drop was taken: where it cannot be finished later, it is
+    // finished now, and the source waits for it.
+    if (!PostMessageW(window_.get(), kFinishDrop, 0, 0)) {
+        onFinishDrop();
+    }
+}
+
+void Form1::onFinishDrop() noexcept
+{
+    finish(control(ControlId::txtADIF), std::exchange(droppedOutcome_, NothingTaken{}));
+}
+
+void Form1::finish(HWND box, const BoxOutcome& outcome) noexcept
+{
+    if (const auto* files = std::get_if<FilesToOpen>(&outcome)) {
+        showFailure([&] { return openLogFile(control(ControlId::txtADIF), files->paths); },
+                    [] { return messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG); });
+    } else if (const auto* text = std::get_if<TextToTake>(&outcome)) {
+        finish(box, takeIntoLog(text->text));
+    } else if (const auto* refusal = std::get_if<Refusal>(&outcome)) {
+        const RefusedBox refused = box == control(ControlId::txtADIF) ? RefusedBox::Log : RefusedBox::Other;
+        showFailure([&] { return refusalText(refused, *refusal); },
+                    [&] { return refusalTextWithoutHeap(refused, *refusal); });
+    }
+}
+
+BoxOutcome Form1::takeIntoLog(const std::wstring& text) const noexcept
+{
+    // The edit's taking a text of some megabytes holds the window's thread for seconds.
+    const win32::WaitCursor waitCursor;
     try {
-        openLog(win32::droppedFilePaths(drop));
-    } catch (const std::system_error& error) {
-        showFilesNotRead(static_cast<DWORD>(error.code().value()));
+        return outcomeOf(replaceLogText(control(ControlId::txtADIF), text));
     } catch (const std::bad_alloc&) {
-        showFilesNotRead(ERROR_NOT_ENOUGH_MEMORY);
+        return Refusal{Refusal::Reason::NoMemoryForDrop};
     }
 }
 
-void Form1::finishPaste(HWND box, PasteOutcome outcome) noexcept
+template <typename Compose, typename WithoutHeap>
+void Form1::showFailure(const Compose& compose, const WithoutHeap& withoutHeap) noexcept
 {
-    if (const auto* files = std::get_if<PastedFiles>(&outcome)) {
-        openLog(files->paths);
-    } else if (const auto* refusal = std::get_if<PasteRefusal>(&outcome)) {
-        const RefusedBox refused = refusedBox(box);
-        try {
-            showMessage(pasteRefusal(refused, *refusal).c_str(), upload::MessageKind::Failure);
-        } catch (const std::bad_alloc&) {
-            showMessage(pasteRefusalWithoutHeap(refused, *refusal), upload::MessageKind::Failure);
-        }
-    }
-}
-
-RefusedBox Form1::refusedBox(HWND box) const noexcept
-{
-    return box == control(ControlId::txtADIF) ? RefusedBox::Log : RefusedBox::Other;
-}
-
-void Form1::showFilesNotRead(DWORD error) noexcept
-{
-    try {
-        showMessage(filesNotReadRefusal(error).c_str(), upload::MessageKind::Failure);
-    } catch (const std::bad_alloc&) {
-        showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROPPED_FILES), upload::MessageKind::Failure);
-    }
-}
-
-void Form1::openDroppedFiles(const std::vector<std::wstring>& paths) noexcept
-{
-    openLater([&] { return DroppedLog(paths); });
-}
-
-void Form1::openDroppedText(const std::wstring& text) noexcept
-{
-    openLater([&] { return DroppedLog(text); });
-}
-
-void Form1::refuseDrop(const std::wstring& message) noexcept
-{
-    openLater([&] { return DroppedLog(DropRefused{message}); });
-}
-
-void Form1::noMemoryForDrop() noexcept
-{
-    openLater([] { return DroppedLog(NoMemoryForDrop{}); });
-}
-
-template <typename Copy>
-void Form1::openLater(const Copy& copy) noexcept
-{
-    try {
-        droppedLog_ = copy();
-        // The source was told that the drop was taken: where it cannot be opened later, it is
-        // opened now, and the source waits for it.
-        if (!PostMessageW(window_.get(), kOpenDroppedLog, 0, 0)) {
-            onOpenDroppedLog();
-        }
-    } catch (const std::bad_alloc&) {
-        showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROP), upload::MessageKind::Failure);
-    }
-}
-
-void Form1::onOpenDroppedLog() noexcept
-{
-    const DroppedLog dropped = std::exchange(droppedLog_, {});
-    if (const auto* paths = std::get_if<std::vector<std::wstring>>(&dropped)) {
-        openLog(*paths);
-    } else if (const auto* text = std::get_if<std::wstring>(&dropped)) {
-        // The edit's taking a text of some megabytes holds the window's thread for seconds.
-        const win32::WaitCursor waitCursor;
-        try {
-            const win32::Replacement replacement = replaceLogText(control(ControlId::txtADIF), *text);
-            if (replacement != win32::Replacement::Whole) {
-                showMessage(notTakenWholeRefusal(RefusedBox::Log, replacement == win32::Replacement::PutBack).c_str(),
-                            upload::MessageKind::Failure);
-            }
-        } catch (const std::bad_alloc&) {
-            showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROP), upload::MessageKind::Failure);
-        }
-    } else if (const auto* refused = std::get_if<DropRefused>(&dropped)) {
-        showMessage(refused->message.c_str(), upload::MessageKind::Failure);
-    } else if (std::holds_alternative<NoMemoryForDrop>(dropped)) {
-        showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROP), upload::MessageKind::Failure);
-    }
-}
-
-void Form1::openLog(const std::vector<std::wstring>& paths) noexcept
-{
-    try {
-        if (const std::optional<std::wstring> failure = openLogFile(control(ControlId::txtADIF), paths)) {
-            showMessage(failure->c_str(), upload::MessageKind::Failure);
-        }
-    } catch (const std::bad_alloc&) {
-        showMessage(messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG), upload::MessageKind::Failure);
-    }
+    showComposed([this](const wchar_t* text) { showMessage(text, upload::MessageKind::Failure); }, compose, withoutHeap);
 }
 
 HWND Form1::control(ControlId id) const noexcept

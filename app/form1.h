@@ -61,20 +61,18 @@ private:
     void onActivate(WPARAM wParam);
     void onDpiChanged(WPARAM wParam, LPARAM lParam);
     void onDropFiles(HDROP drop) noexcept;
-    void finishPaste(HWND box, PasteOutcome outcome) noexcept override;
-    [[nodiscard]] RefusedBox refusedBox(HWND box) const noexcept;
-    // Tells the user that the system could not say which files a drop or a paste named.
-    void showFilesNotRead(DWORD error) noexcept;
-    void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept override;
-    void openDroppedText(const std::wstring& text) noexcept override;
-    void refuseDrop(const std::wstring& message) noexcept override;
-    void noMemoryForDrop() noexcept override;
-    // Keeps what copy makes of a drop and opens it once the drop has returned.
-    template <typename Copy>
-    void openLater(const Copy& copy) noexcept;
-    void onOpenDroppedLog() noexcept;
-    // Shows what failed in a message box and leaves everything as it was.
-    void openLog(const std::vector<std::wstring>& paths) noexcept;
+    void finishPaste(HWND box, BoxOutcome outcome) noexcept override;
+    // Kept, and finished once the drop has returned.
+    void finishDrop(BoxOutcome outcome) noexcept override;
+    void onFinishDrop() noexcept;
+    // Every paste and drop ends here: files open as the log, a text goes into the log box, and a
+    // refusal is told, naming the box; nothing is left as it was unsaid.
+    void finish(HWND box, const BoxOutcome& outcome) noexcept;
+    // A dropped text in the log box, undoably.
+    [[nodiscard]] BoxOutcome takeIntoLog(const std::wstring& text) const noexcept;
+    // Shows what failed, as compose says it, or without the heap where there is no memory for it.
+    template <typename Compose, typename WithoutHeap>
+    void showFailure(const Compose& compose, const WithoutHeap& withoutHeap) noexcept;
 
     [[nodiscard]] HWND control(ControlId id) const noexcept;
 
@@ -90,15 +88,8 @@ private:
     // cannot read from the system any more.
     DWORD creationError_ = ERROR_SUCCESS;
     upload::ZelkLibrary zelkLibrary_;
-    // What the last OLE drop brought, until it is opened: its files or its text, or why nothing was
-    // taken of it.
-    struct DropRefused {
-        std::wstring message;
-    };
-    struct NoMemoryForDrop {};
-    using DroppedLog =
-        std::variant<std::monostate, std::vector<std::wstring>, std::wstring, DropRefused, NoMemoryForDrop>;
-    DroppedLog droppedLog_;
+    // What the last OLE drop brought, until it is finished.
+    BoxOutcome droppedOutcome_;
     // Revoked when the window is destroyed, and in any case before the window's owner lets go.
     std::optional<DropTargetRegistration> dropTarget_;
     // Last, so that it is destroyed first, also when the constructor fails: the handlers that the

@@ -45,8 +45,8 @@ LRESULT CALLBACK boxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lPar
     const bool logBox = subclassId == kLogBoxSubclassId;
     switch (message) {
     case WM_PASTE: {
-        PasteOutcome outcome = pasteWhole(box, logBox ? PastedLines::All : PastedLines::First);
-        if (std::holds_alternative<NothingToPaste>(outcome)) {
+        BoxOutcome outcome = pasteWhole(box, logBox ? PastedLines::All : PastedLines::First);
+        if (std::holds_alternative<NothingTaken>(outcome)) {
             break;
         }
         reinterpret_cast<PasteReceiver*>(receiver)->finishPaste(box, std::move(outcome));

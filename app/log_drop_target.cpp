@@ -1,7 +1,6 @@
 #include "app/log_drop_target.h"
 
 #include "app/log_limit.h"
-#include "app/log_refusal.h"
 #include "win32/dropped_files.h"
 #include "win32/exported_function.h"
 #include "win32/global_memory.h"
@@ -11,6 +10,7 @@
 #include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace app {
 namespace {
@@ -146,30 +146,21 @@ bool LogDropTarget::take(IDataObject* data, Offer offer) noexcept
         const Medium medium(data, files ? CF_HDROP : offer == Offer::Text ? CF_UNICODETEXT : CF_TEXT,
                             releaseStgMedium_);
         if (medium.memory() == nullptr) {
-            refuseUnread(files, static_cast<DWORD>(medium.result()));
+            receiver_.finishDrop(Refusal{Refusal::Reason::DropNotRead, 0, static_cast<DWORD>(medium.result()), files});
             return false;
         }
         if (!files) {
             return takeText(medium.memory(), offer == Offer::Text);
         }
-        receiver_.openDroppedFiles(win32::droppedFilePaths(static_cast<HDROP>(medium.memory())));
+        receiver_.finishDrop(FilesToOpen{win32::droppedFilePaths(static_cast<HDROP>(medium.memory()))});
         return true;
     } catch (const std::system_error& error) {
         // The shell's functions could not be had.
-        refuseUnread(files, static_cast<DWORD>(error.code().value()));
+        receiver_.finishDrop(Refusal{Refusal::Reason::DropNotRead, 0, static_cast<DWORD>(error.code().value()), files});
     } catch (const std::bad_alloc&) {
-        receiver_.noMemoryForDrop();
+        receiver_.finishDrop(Refusal{Refusal::Reason::NoMemoryForDrop});
     }
     return false;
-}
-
-void LogDropTarget::refuseUnread(bool files, DWORD error) noexcept
-{
-    try {
-        receiver_.refuseDrop(dropNotReadRefusal(files, error));
-    } catch (const std::bad_alloc&) {
-        receiver_.noMemoryForDrop();
-    }
 }
 
 bool LogDropTarget::takeText(HGLOBAL memory, bool wide)
@@ -179,24 +170,24 @@ bool LogDropTarget::takeText(HGLOBAL memory, bool wide)
     const win32::GlobalLockScope locked(memory);
     const std::optional<std::size_t> measured = win32::globalTextLength(locked, wide);
     if (!measured) {
-        refuseUnread(false, GetLastError());
+        receiver_.finishDrop(Refusal{Refusal::Reason::DropNotRead, 0, GetLastError()});
         return false;
     }
     const std::size_t length = *measured;
     if (length == 0) {
-        receiver_.refuseDrop(emptyTextRefusal());
+        receiver_.finishDrop(Refusal{Refusal::Reason::EmptyText});
         return false;
     }
     if (length > mostCharacters_) {
-        receiver_.refuseDrop(textTooLongRefusal(RefusedBox::Log, length, mostCharacters_));
+        receiver_.finishDrop(Refusal{Refusal::Reason::TooLong, length});
         return false;
     }
-    const std::optional<std::wstring> text = win32::globalText(locked, wide);
+    std::optional<std::wstring> text = win32::globalText(locked, wide);
     if (!text) {
-        refuseUnread(false, GetLastError());
+        receiver_.finishDrop(Refusal{Refusal::Reason::DropNotRead, 0, GetLastError()});
         return false;
     }
-    receiver_.openDroppedText(*text);
+    receiver_.finishDrop(TextToTake{std::move(*text)});
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/box_outcome.h"
+
 #include <windows.h>
 
 #include <ole2.h>
@@ -11,15 +13,11 @@
 
 namespace app {
 
-// Where what is dragged onto Form1 and dropped goes.
+// Where what is dragged onto Form1 and dropped goes: its files, its text, or why nothing was taken
+// of it, for the log box, once the drop has returned.
 class DroppedLogReceiver {
 public:
-    virtual void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept = 0;
-    virtual void openDroppedText(const std::wstring& text) noexcept = 0;
-    // Nothing was taken of the drop; the message says why. Shown once the drop has returned.
-    virtual void refuseDrop(const std::wstring& message) noexcept = 0;
-    // There was not enough memory to take the drop, nor to say more.
-    virtual void noMemoryForDrop() noexcept = 0;
+    virtual void finishDrop(BoxOutcome outcome) noexcept = 0;
 
 protected:
     DroppedLogReceiver() = default;
@@ -67,9 +65,6 @@ private:
     // False where nothing was taken.
     bool take(IDataObject* data, Offer offer) noexcept;
     bool takeText(HGLOBAL memory, bool wide);
-    // Tells the receiver that the drop's data could not be read, for the system's reason, or, with
-    // no memory to say so, that there was none.
-    void refuseUnread(bool files, DWORD error) noexcept;
 
     HWND window_;
     DroppedLogReceiver& receiver_;

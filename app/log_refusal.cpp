@@ -24,9 +24,9 @@ std::wstring tooLong(const std::wstring& refusal)
     return unchanged(refusal + L"\n\n" + advice);
 }
 
-std::wstring mostCharacters(std::size_t most = kMostBoxCharacters)
+std::wstring mostCharacters()
 {
-    return win32::localeNumber(most);
+    return win32::localeNumber(kMostBoxCharacters);
 }
 
 } // namespace
@@ -58,13 +58,6 @@ std::wstring notOneFileRefusal()
     return unchanged(messages::text(IDS_DROP_ONE_LOG));
 }
 
-std::wstring textTooLongRefusal(RefusedBox box, std::size_t characters, std::size_t most)
-{
-    const std::wstring refusal = messages::text(box == RefusedBox::Log ? IDS_LOG_TEXT_TOO_LONG : IDS_BOX_TEXT_TOO_LONG,
-                                                {win32::localeNumber(characters), mostCharacters(most)});
-    return box == RefusedBox::Log ? tooLong(refusal) : unchanged(refusal, box);
-}
-
 std::wstring notTakenWholeRefusal(RefusedBox box, bool putBack)
 {
     if (!putBack) {
@@ -73,22 +66,44 @@ std::wstring notTakenWholeRefusal(RefusedBox box, bool putBack)
     return unchanged(messages::text(IDS_TEXT_NOT_TAKEN_WHOLE), box);
 }
 
+namespace {
+
+std::wstring textTooLongRefusal(RefusedBox box, std::size_t characters)
+{
+    const std::wstring refusal = messages::text(box == RefusedBox::Log ? IDS_LOG_TEXT_TOO_LONG : IDS_BOX_TEXT_TOO_LONG,
+                                                {win32::localeNumber(characters), mostCharacters()});
+    return box == RefusedBox::Log ? tooLong(refusal) : unchanged(refusal, box);
+}
+
 std::wstring filesNotReadRefusal(DWORD error)
 {
     if (error == ERROR_NOT_ENOUGH_MEMORY) {
-        return messages::text(IDS_NO_MEMORY_FOR_DROPPED_FILES);
+        return unchanged(messages::text(IDS_NO_MEMORY_FOR_DROPPED_FILES));
     }
-    return messages::text(IDS_DROPPED_FILES_NOT_READ) + L"\n\n" + messages::systemText(error);
+    return unchanged(messages::text(IDS_DROPPED_FILES_NOT_READ) + L"\n\n" + messages::systemText(error));
 }
 
-std::wstring pasteRefusal(RefusedBox box, const PasteRefusal& refusal)
+std::wstring emptyTextRefusal()
 {
-    using Reason = PasteRefusal::Reason;
+    return unchanged(messages::text(IDS_DROPPED_TEXT_EMPTY));
+}
+
+std::wstring dropNotReadRefusal(bool files, DWORD error)
+{
+    return unchanged(messages::text(files ? IDS_DROPPED_FILES_NOT_READ : IDS_DROPPED_TEXT_NOT_READ) + L"\n\n" +
+                     messages::systemError(error));
+}
+
+} // namespace
+
+std::wstring refusalText(RefusedBox box, const Refusal& refusal)
+{
+    using Reason = Refusal::Reason;
     switch (refusal.reason) { // GCOVR_EXCL_BR_LINE: no value outside the enumeration comes
     case Reason::ClipboardBusy:
         return unchanged(messages::text(IDS_CLIPBOARD_BUSY), box);
     case Reason::TooLong:
-        return textTooLongRefusal(box, refusal.characters, kMostBoxCharacters);
+        return textTooLongRefusal(box, refusal.characters);
     case Reason::NotHandedOver:
         // A text that no box of this build could take is most likely a log; another box's paste
         // has no log's limit to speak of.
@@ -104,31 +119,30 @@ std::wstring pasteRefusal(RefusedBox box, const PasteRefusal& refusal)
         return notTakenWholeRefusal(box, refusal.reason == Reason::NotTakenWhole);
     case Reason::FilesNotRead:
         return filesNotReadRefusal(refusal.error);
+    case Reason::EmptyText:
+        return emptyTextRefusal();
+    case Reason::DropNotRead:
+        return dropNotReadRefusal(refusal.files, refusal.error);
     case Reason::NoMemory:
+    case Reason::NoMemoryForDrop:
         break;
     }
-    return pasteRefusalWithoutHeap(box, refusal);
+    return refusalTextWithoutHeap(box, refusal);
 }
 
-const wchar_t* pasteRefusalWithoutHeap(RefusedBox box, const PasteRefusal& refusal) noexcept
+const wchar_t* refusalTextWithoutHeap(RefusedBox box, const Refusal& refusal) noexcept
 {
-    if (refusal.reason == PasteRefusal::Reason::FilesNotRead) {
+    using Reason = Refusal::Reason;
+    if (refusal.reason == Reason::FilesNotRead) {
         return messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROPPED_FILES);
+    }
+    if (refusal.reason == Reason::EmptyText || refusal.reason == Reason::DropNotRead ||
+        refusal.reason == Reason::NoMemoryForDrop) {
+        return messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROP);
     }
     // Each box's own words: the log box's open a log, the others' take a text.
     return box == RefusedBox::Log ? messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG)
                                   : messages::textWithoutHeap({{IDS_NO_MEMORY_FOR_PASTE}, {IDS_BOX_UNCHANGED}});
-}
-
-std::wstring emptyTextRefusal()
-{
-    return unchanged(messages::text(IDS_DROPPED_TEXT_EMPTY));
-}
-
-std::wstring dropNotReadRefusal(bool files, DWORD error)
-{
-    return unchanged(messages::text(files ? IDS_DROPPED_FILES_NOT_READ : IDS_DROPPED_TEXT_NOT_READ) + L"\n\n" +
-                     messages::systemError(error));
 }
 
 } // namespace app

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/whole_paste.h"
+#include "app/box_outcome.h"
 #include "win32/text_file.h"
 
 #include <windows.h>
@@ -20,21 +20,12 @@ std::wstring notOneFileRefusal();
 // Which box a refusal is about: those of the log box say what to do with a log instead.
 enum class RefusedBox { Log, Other };
 
-// A pasted or dragged text would make the box's text `characters` long, more than the `most`
-// that was checked.
-std::wstring textTooLongRefusal(RefusedBox box, std::size_t characters, std::size_t most);
 // The box kept less of a text than it was given, and has its text of before back (putBack), or
 // holds part of it.
 std::wstring notTakenWholeRefusal(RefusedBox box, bool putBack);
-// The system could not say which files a drop or a paste named; error says why.
-std::wstring filesNotReadRefusal(DWORD error);
-// What a paste into the box could not do, and why.
-std::wstring pasteRefusal(RefusedBox box, const PasteRefusal& refusal);
+// What the box did not take of a paste or a drop, and why.
+std::wstring refusalText(RefusedBox box, const Refusal& refusal);
 // The same where there is no memory to say more: that there was none. Needs no heap.
-const wchar_t* pasteRefusalWithoutHeap(RefusedBox box, const PasteRefusal& refusal) noexcept;
-// A dragged text holds nothing.
-std::wstring emptyTextRefusal();
-// The system could not hand over what was dropped; error (a system error or an HRESULT) says why.
-std::wstring dropNotReadRefusal(bool files, DWORD error);
+const wchar_t* refusalTextWithoutHeap(RefusedBox box, const Refusal& refusal) noexcept;
 
 } // namespace app

@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/composed_message.h"
 #include "app/form1.h"
 #include "app/version.h"
 #include "messages/messages.h"
@@ -27,11 +28,8 @@ template <typename Compose, typename WithoutHeap>
 void showEndingMessage(const Compose& compose, const WithoutHeap& withoutHeap) noexcept
 {
     dropQuitMessages();
-    try {
-        win32::messageBox(nullptr, compose().c_str(), kAppName, MB_OK | MB_ICONERROR);
-    } catch (const std::bad_alloc&) {
-        win32::messageBox(nullptr, withoutHeap(), kAppName, MB_OK | MB_ICONERROR);
-    }
+    showComposed([](const wchar_t* text) { win32::messageBox(nullptr, text, kAppName, MB_OK | MB_ICONERROR); }, compose,
+                 withoutHeap);
 }
 
 void showStartUpFailure(DWORD error) noexcept

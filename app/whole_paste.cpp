@@ -2,14 +2,12 @@
 
 #include "app/log_limit.h"
 #include "win32/clipboard.h"
-#include "win32/dropped_files.h"
 #include "win32/edit_text.h"
 #include "win32/global_memory.h"
 #include "win32/wait_cursor.h"
 
 #include <new>
 #include <optional>
-#include <system_error>
 #include <variant>
 
 namespace app {
@@ -26,19 +24,12 @@ std::size_t lengthWithPaste(HWND box, std::size_t pasted) noexcept
     return length - (selected < length ? selected : length) + pasted;
 }
 
-// What a paste takes from the clipboard while it is open, before the box takes it once the
-// clipboard is closed.
-struct PastedText {
-    std::wstring text;
-};
-using Taken = std::variant<NothingToPaste, PastedText, PastedFiles, PasteRefusal>;
-
-PasteRefusal refusal(PasteRefusal::Reason reason, DWORD error = ERROR_SUCCESS) noexcept
+Refusal refusal(Refusal::Reason reason, DWORD error = ERROR_SUCCESS) noexcept
 {
-    return {reason, 0, error};
+    return {reason, 0, error, false};
 }
 
-Taken takeText(HWND box, PastedLines lines) noexcept
+BoxOutcome takeText(HWND box, PastedLines lines) noexcept
 {
     SetLastError(ERROR_SUCCESS);
     const HANDLE memory = GetClipboardData(CF_UNICODETEXT);
@@ -48,9 +39,9 @@ Taken takeText(HWND box, PastedLines lines) noexcept
     if (memory == nullptr || block.data() == nullptr) {
         const DWORD error = memory == nullptr ? notHandedOver : GetLastError();
         if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
-            return refusal(PasteRefusal::Reason::NotHandedOver);
+            return refusal(Refusal::Reason::NotHandedOver);
         }
-        return refusal(PasteRefusal::Reason::Unavailable,
+        return refusal(Refusal::Reason::Unavailable,
                        error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_INVALID_DATA));
     }
     // Up to the block's end where no NUL ends its text.
@@ -60,16 +51,16 @@ Taken takeText(HWND box, PastedLines lines) noexcept
     }
     const std::size_t length = lengthWithPaste(box, text.size());
     if (length > kMostBoxCharacters) {
-        return PasteRefusal{PasteRefusal::Reason::TooLong, length};
+        return Refusal{Refusal::Reason::TooLong, length};
     }
     try {
-        return PastedText{std::wstring(text)};
+        return TextToTake{std::wstring(text)};
     } catch (const std::bad_alloc&) {
-        return refusal(PasteRefusal::Reason::NoMemory);
+        return refusal(Refusal::Reason::NoMemory);
     }
 }
 
-Taken takeFiles() noexcept
+BoxOutcome takeFiles() noexcept
 {
     // The clipboard said that it holds files: where the system cannot hand them over, the paste
     // says so rather than nothing.
@@ -77,16 +68,10 @@ Taken takeFiles() noexcept
     const HANDLE drop = GetClipboardData(CF_HDROP);
     if (drop == nullptr) {
         const DWORD error = GetLastError();
-        return refusal(PasteRefusal::Reason::FilesNotRead,
+        return refusal(Refusal::Reason::FilesNotRead,
                        error != ERROR_SUCCESS ? error : static_cast<DWORD>(ERROR_INVALID_DATA));
     }
-    try {
-        return PastedFiles{win32::droppedFilePaths(static_cast<HDROP>(drop))};
-    } catch (const std::system_error& error) {
-        return refusal(PasteRefusal::Reason::FilesNotRead, static_cast<DWORD>(error.code().value()));
-    } catch (const std::bad_alloc&) {
-        return refusal(PasteRefusal::Reason::FilesNotRead, ERROR_NOT_ENOUGH_MEMORY);
-    }
+    return filesOf(static_cast<HDROP>(drop));
 }
 
 // What of a paste's formats the clipboard holds, files first, as a drop takes them: a file
@@ -120,52 +105,39 @@ HeldFormats formatsListed(PastedLines lines) noexcept
     return held;
 }
 
-Taken take(HWND box, PastedLines lines) noexcept
+BoxOutcome take(HWND box, PastedLines lines) noexcept
 {
     HeldFormats held = formatsSaidAvailable(lines);
     const win32::OpenClipboardScope clipboard(box);
     if (!clipboard) {
-        return held.any() ? refusal(PasteRefusal::Reason::ClipboardBusy) : Taken{NothingToPaste{}};
+        return held.any() ? refusal(Refusal::Reason::ClipboardBusy) : BoxOutcome{NothingTaken{}};
     }
     if (!held.any()) {
         held = formatsListed(lines);
         if (!held.any()) {
-            return NothingToPaste{};
+            return NothingTaken{};
         }
     }
     return held.files ? takeFiles() : takeText(box, lines);
 }
 
-PasteOutcome putIntoTheBox(HWND box, const std::wstring& text) noexcept
+BoxOutcome putIntoTheBox(HWND box, const std::wstring& text) noexcept
 {
     // A pasted log of some megabytes holds the window's thread for seconds.
     const win32::WaitCursor waitCursor;
-    switch (win32::replaceSelection(box, text)) { // GCOVR_EXCL_BR_LINE: no value outside the enumeration comes
-    case win32::Replacement::Whole:
-        return PasteTaken{};
-    case win32::Replacement::PutBack:
-        return refusal(PasteRefusal::Reason::NotTakenWhole);
-    case win32::Replacement::Partly:
-        break;
-    }
-    return refusal(PasteRefusal::Reason::TakenInPart);
+    return outcomeOf(win32::replaceSelection(box, text));
 }
 
 } // namespace
 
-PasteOutcome pasteWhole(HWND box, PastedLines lines) noexcept
+BoxOutcome pasteWhole(HWND box, PastedLines lines) noexcept
 {
-    Taken taken = take(box, lines);
-    if (const auto* text = std::get_if<PastedText>(&taken)) {
+    // The clipboard is closed before the box takes its text.
+    BoxOutcome taken = take(box, lines);
+    if (const auto* text = std::get_if<TextToTake>(&taken)) {
         return putIntoTheBox(box, text->text);
     }
-    if (auto* files = std::get_if<PastedFiles>(&taken)) {
-        return std::move(*files);
-    }
-    if (const auto* refused = std::get_if<PasteRefusal>(&taken)) {
-        return *refused;
-    }
-    return NothingToPaste{};
+    return taken;
 }
 
 } // namespace app

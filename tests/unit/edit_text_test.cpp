@@ -151,10 +151,10 @@ TEST(EditTextUndoTest, APasteThatAnEditKeptInPartAndCannotUndoIsSaidToBeTakenInP
     CloseClipboard();
 
     const HWND edit = makeEditThatCannotUndo();
-    const app::PasteOutcome outcome = app::pasteWhole(edit, app::PastedLines::All);
-    const auto* refusal = std::get_if<app::PasteRefusal>(&outcome);
+    const app::BoxOutcome outcome = app::pasteWhole(edit, app::PastedLines::All);
+    const auto* refusal = std::get_if<app::Refusal>(&outcome);
     ASSERT_NE(refusal, nullptr);
-    EXPECT_EQ(refusal->reason, app::PasteRefusal::Reason::TakenInPart);
+    EXPECT_EQ(refusal->reason, app::Refusal::Reason::TakenInPart);
     EXPECT_EQ(textOf(edit), L"abcxyz");
     destroyEditThatCannotUndo(edit);
 }

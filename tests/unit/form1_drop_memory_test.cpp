@@ -5,15 +5,11 @@
 // message that says nothing.
 
 #include "app/form1.h"
-#include "app/log_refusal.h"
-#include "messages/message_ids.h"
-#include "messages/messages.h"
 #include "tests/support/file_drop.h"
 #include "tests/support/message_box_reader.h"
 #include "tests/support/offered_data.h"
 #include "tests/support/test_support.h"
 #include "tests/unit/failing_allocation.h"
-#include "win32/text_file.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +33,11 @@ struct MemoryCase {
     CLIPFORMAT format;
     // What the log box holds after the drop where memory is enough; empty where it refuses the drop.
     std::wstring taken;
-    // What it says where memory is enough; empty where it says nothing.
-    std::function<std::wstring()> told;
+    // What it says where memory is enough, in parts that it holds in this order (the system's
+    // text between them is the system's); none where it says nothing.
+    std::vector<std::wstring> told;
     // What it may say of its own where memory runs short, besides the messages of every drop.
-    std::function<std::vector<std::wstring>(const std::filesystem::path& folder)> noMemory;
+    std::vector<std::wstring> noMemory;
     // The most characters that the log box takes; 0 for its own most.
     WPARAM boxLimit;
 };
@@ -118,21 +115,34 @@ protected:
     IDropTarget* target_ = nullptr;
 };
 
+// Whether the messages are one that holds the parts in order, or none where there are no parts.
+bool saysInParts(const std::vector<std::wstring>& said, const std::vector<std::wstring>& parts)
+{
+    if (parts.empty() || said.size() != 1) {
+        return parts.empty() && said.empty();
+    }
+    std::size_t at = 0;
+    for (const std::wstring& part : parts) {
+        if ((at = said[0].find(part, at)) == std::wstring::npos) {
+            return false;
+        }
+        at += part.size();
+    }
+    return true;
+}
+
+constexpr wchar_t kLogUnchanged[] = L"\n\nThe log box is unchanged.";
+
 TEST_P(Form1DropMemoryTest, EndsAsWithMemoryOrInAMessageWithTheLogBoxAsItWas)
 {
-    const std::wstring told = GetParam().told ? GetParam().told() : std::wstring();
-    const DropEnd withMemory{GetParam().taken.empty() ? kEarlierLog : GetParam().taken,
-                             told.empty() ? std::vector<std::wstring>{} : std::vector{told}, 0};
+    const std::wstring takenWithMemory = GetParam().taken.empty() ? kEarlierLog : GetParam().taken;
     // Every message that a lack of memory may end the drop in, and the case's own.
-    std::vector<std::wstring> messages = {messages::textWithoutHeap(IDS_NO_MEMORY_FOR_DROP),
-                                          messages::textWithoutHeap(IDS_NO_MEMORY_FOR_LOG),
-                                          app::notTakenWholeRefusal(app::RefusedBox::Log, true)};
-    if (!told.empty()) {
-        messages.push_back(told);
-    }
-    if (GetParam().noMemory) {
-        std::ranges::copy(GetParam().noMemory(folder_.path()), std::back_inserter(messages));
-    }
+    std::vector<std::wstring> messages = {
+        L"There is not enough memory to take what was dropped.",
+        L"There is not enough memory to open the log.",
+        std::wstring(L"The box could not take the whole text: there was not enough memory for it.") + kLogUnchanged,
+    };
+    messages.insert(messages.end(), GetParam().noMemory.begin(), GetParam().noMemory.end());
     for (const zelk_test::Refusal refusal : {zelk_test::Refusal::Once, zelk_test::Refusal::FromThenOn}) {
         DropEnd end{};
         std::size_t first = 0;
@@ -140,7 +150,7 @@ TEST_P(Form1DropMemoryTest, EndsAsWithMemoryOrInAMessageWithTheLogBoxAsItWas)
             SCOPED_TRACE("allocation " + std::to_string(first) + " fails" +
                          (refusal == zelk_test::Refusal::Once ? " once" : ", and every one after it"));
             end = drop(first++, refusal);
-            if (end.log == withMemory.log && end.said == withMemory.said) {
+            if (end.log == takenWithMemory && saysInParts(end.said, GetParam().told)) {
                 continue;
             }
             EXPECT_NE(end.refused, 0U) << "with memory enough the box holds " << testing::PrintToString(end.log)
@@ -169,25 +179,23 @@ INSTANTIATE_TEST_SUITE_P(
                        return zelk_test::fileDropOf({droppedLogFile(folder).wstring()});
                    },
                    CF_HDROP, kDroppedLog, {},
-                   [](const std::filesystem::path& folder) {
-                       return std::vector{app::fileRefusal(win32::TextFileError(win32::TextFileError::Reason::NoMemory),
-                                                           droppedLogFile(folder).wstring())};
-                   },
-                   0},
+                   {std::wstring(L"There is not enough memory to open the log.") + kLogUnchanged}, 0},
         MemoryCase{"Text", [](const std::filesystem::path&) { return textBlock(kDroppedLog); }, CF_UNICODETEXT,
                    kDroppedLog, {}, {}, 0},
         MemoryCase{"AnsiText",
                    [](const std::filesystem::path&) { return textBlock(zelk_test::ansiFromWide(kDroppedLog)); },
                    CF_TEXT, kDroppedLog, {}, {}, 0},
         MemoryCase{"EmptyText", [](const std::filesystem::path&) { return textBlock(std::wstring()); }, CF_UNICODETEXT,
-                   {}, [] { return app::emptyTextRefusal(); }, {}, 0},
+                   {}, {std::wstring(L"The dropped text is empty.") + kLogUnchanged}, {}, 0},
         MemoryCase{"FilesNotHandedOver", [](const std::filesystem::path&) -> HGLOBAL { return nullptr; }, CF_HDROP, {},
-                   [] { return app::dropNotReadRefusal(true, static_cast<DWORD>(STG_E_MEDIUMFULL)); }, {}, 0},
+                   {L"The dropped files could not be read.\n\n", L"0x80030070)", kLogUnchanged}, {}, 0},
         // Less room than the text needs, as where the edit finds no memory for the rest: the box
         // holds its text of before again.
         MemoryCase{"TextTheBoxTakesOnlyInPart", [](const std::filesystem::path&) { return textBlock(kDroppedLog); },
-                   CF_UNICODETEXT, {}, [] { return app::notTakenWholeRefusal(app::RefusedBox::Log, true); }, {},
-                   kDroppedLog.size() - 5}),
+                   CF_UNICODETEXT, {},
+                   {std::wstring(L"The box could not take the whole text: there was not enough memory for it.") +
+                    kLogUnchanged},
+                   {}, kDroppedLog.size() - 5}),
     [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -3,27 +3,41 @@
 
 #include "app/log_drop_target.h"
 #include "app/log_limit.h"
-#include "messages/messages.h"
 #include "tests/support/file_drop.h"
 #include "tests/support/offered_data.h"
 #include "tests/support/test_support.h"
-#include "win32/locale_number.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <variant>
 
 namespace {
 
 using zelk_test::globalTextOf;
 using zelk_test::OfferedData;
 
+using app::Refusal;
+using Reason = Refusal::Reason;
+
 struct Receiver final : app::DroppedLogReceiver {
-    void openDroppedFiles(const std::vector<std::wstring>& paths) noexcept override { files.push_back(paths); }
-    void openDroppedText(const std::wstring& text) noexcept override { texts.push_back(text); }
-    void refuseDrop(const std::wstring& message) noexcept override { refusals.push_back(message); }
-    void noMemoryForDrop() noexcept override { refusals.emplace_back(L"no memory"); }
+    void finishDrop(app::BoxOutcome outcome) noexcept override
+    {
+        if (const auto* opened = std::get_if<app::FilesToOpen>(&outcome)) {
+            files.push_back(opened->paths);
+        } else if (const auto* taken = std::get_if<app::TextToTake>(&outcome)) {
+            texts.push_back(taken->text);
+        } else if (const auto* refused = std::get_if<Refusal>(&outcome)) {
+            refusals.push_back(*refused);
+        } else {
+            others.push_back(outcome.index());
+        }
+    }
     std::vector<std::vector<std::wstring>> files;
     std::vector<std::wstring> texts;
-    std::vector<std::wstring> refusals;
+    std::vector<Refusal> refusals;
+    // Outcomes that a drop never ends in.
+    std::vector<std::size_t> others;
 };
 
 const std::vector<std::wstring> kPaths = {L"C:\\logs\\station log.adi"};
@@ -185,14 +199,18 @@ TEST_F(LogDropTargetTest, ADropOnADisabledWindowTakesNothing)
 
 // A dragged text that the log box would not take, or data that the source does not hand over:
 // the source hears that nothing was taken, the receiver gets nothing to open, and the user is
-// told why.
+// to be told why (the words are log_refusal's).
 struct RefusedDropCase {
     const char* name;
     void (*offer)(OfferedData&);
-    // Empty where the source hands the data over.
+    // S_OK where the source hands the data over.
     HRESULT getDataError;
-    // A part of what the user is told: the reason, the system's error code, or the length.
-    std::wstring (*told)();
+    Reason reason;
+    // Of the files, not the text.
+    bool files = false;
+    // The error that the refusal tells, where the case gives one.
+    std::optional<DWORD> error;
+    std::size_t characters = 0;
 };
 
 void PrintTo(const RefusedDropCase& refused, std::ostream* out)
@@ -202,61 +220,64 @@ void PrintTo(const RefusedDropCase& refused, std::ostream* out)
 
 class LogDropRefusedTest : public LogDropTargetTest, public ::testing::WithParamInterface<RefusedDropCase> {};
 
-TEST_P(LogDropRefusedTest, NothingIsTakenAndTheUserIsToldWhy)
+TEST_P(LogDropRefusedTest, NothingIsTakenAndTheUserIsToBeToldWhy)
 {
+    const RefusedDropCase& refused = GetParam();
     OfferedData data;
-    GetParam().offer(data);
-    data.failGetData(GetParam().getDataError);
+    refused.offer(data);
+    data.failGetData(refused.getDataError);
     EXPECT_EQ(drop(data), static_cast<DWORD>(DROPEFFECT_NONE));
     EXPECT_TRUE(receiver_.files.empty());
     EXPECT_TRUE(receiver_.texts.empty());
+    EXPECT_TRUE(receiver_.others.empty());
     ASSERT_EQ(receiver_.refusals.size(), 1U);
-    EXPECT_NE(receiver_.refusals[0].find(GetParam().told()), std::wstring::npos) << zelk_test::utf8FromWide(receiver_.refusals[0]);
+    const Refusal& refusal = receiver_.refusals[0];
+    EXPECT_EQ(refusal.reason, refused.reason);
+    EXPECT_EQ(refusal.files, refused.files);
+    EXPECT_EQ(refusal.characters, refused.characters);
+    if (refused.error) {
+        EXPECT_EQ(refusal.error, *refused.error);
+    } else if (refused.reason == Reason::DropNotRead) {
+        EXPECT_NE(refusal.error, static_cast<DWORD>(ERROR_SUCCESS)) << "the system's reason is missing";
+    }
 }
 
 const std::wstring kTooLong = kLog + L"X";
-
-std::wstring emptyText()
-{
-    return messages::text(IDS_DROPPED_TEXT_EMPTY);
-}
-
-std::wstring tooLongLength()
-{
-    return std::to_wstring(kTooLong.size());
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, LogDropRefusedTest,
     ::testing::Values(
         RefusedDropCase{"EmptyText", [](OfferedData& data) { data.offer(CF_UNICODETEXT, [] { return globalTextOf(std::wstring()); }); },
-                        S_OK, emptyText},
+                        S_OK, Reason::EmptyText, false, std::nullopt, 0},
         RefusedDropCase{"EmptyAnsiText", [](OfferedData& data) { data.offer(CF_TEXT, [] { return globalTextOf(std::string()); }); },
-                        S_OK, emptyText},
+                        S_OK, Reason::EmptyText, false, std::nullopt, 0},
         RefusedDropCase{"TextOneCharacterTooLong",
-                        [](OfferedData& data) { data.offer(CF_UNICODETEXT, [] { return globalTextOf(kTooLong); }); }, S_OK, tooLongLength},
+                        [](OfferedData& data) { data.offer(CF_UNICODETEXT, [] { return globalTextOf(kTooLong); }); }, S_OK,
+                        Reason::TooLong, false, std::nullopt, kTooLong.size()},
         RefusedDropCase{"AnsiTextOneCharacterTooLong",
                         [](OfferedData& data) {
                             data.offer(CF_TEXT, [] { return globalTextOf(std::string(kTooLong.size(), 'A')); });
                         },
-                        S_OK, tooLongLength},
-        RefusedDropCase{"TextNotHandedOver", offerText, E_OUTOFMEMORY, [] { return std::wstring(L"0x8007000E"); }},
+                        S_OK, Reason::TooLong, false, std::nullopt, kTooLong.size()},
+        RefusedDropCase{"TextNotHandedOver", offerText, E_OUTOFMEMORY, Reason::DropNotRead, false,
+                        static_cast<DWORD>(E_OUTOFMEMORY), 0},
         // A block that the system has discarded: it cannot be read.
         RefusedDropCase{"TextInADiscardedBlock",
                         [](OfferedData& data) { data.offer(CF_UNICODETEXT, [] { return GlobalAlloc(GMEM_MOVEABLE, 0); }); },
-                        S_OK, [] { return messages::text(IDS_DROPPED_TEXT_NOT_READ); }},
+                        S_OK, Reason::DropNotRead, false, std::nullopt, 0},
         // A list of files that names none, which the system cannot read as a drop.
         RefusedDropCase{"FilesThatNameNone",
                         [](OfferedData& data) { data.offer(CF_HDROP, [] { return zelk_test::fileDropOf({}); }); }, S_OK,
-                        [] { return messages::text(IDS_DROPPED_FILES_NOT_READ); }},
-        RefusedDropCase{"FilesNotHandedOver", offerFiles, STG_E_MEDIUMFULL, [] { return std::wstring(L"0x80030070"); }},
+                        Reason::DropNotRead, true, std::nullopt, 0},
+        RefusedDropCase{"FilesNotHandedOver", offerFiles, STG_E_MEDIUMFULL, Reason::DropNotRead, true,
+                        static_cast<DWORD>(STG_E_MEDIUMFULL), 0},
         // DV_E_TYMED: the medium is not the one that was asked for.
         RefusedDropCase{"TextHandedOverInAnotherMedium",
                         [](OfferedData& data) {
                             offerText(data);
                             data.handOverIn(TYMED_NULL);
                         },
-                        S_OK, [] { return std::wstring(L"0x80040069"); }}),
+                        S_OK, Reason::DropNotRead, false, static_cast<DWORD>(DV_E_TYMED), 0}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // As COM's rules ask, which OLE relies on: the target is an IDropTarget and an IUnknown, the same
@@ -323,9 +344,9 @@ TEST(LogDropTargetLimitTest, TheRegisteredTargetTakesATextOfTheBuildsMostCharact
         if (taken) {
             EXPECT_EQ(receiver.texts[0].size(), length);
         } else {
-            ASSERT_EQ(receiver.refusals.size(), 1U) << "the user is told why";
-            EXPECT_NE(receiver.refusals[0].find(win32::localeNumber(app::kMostBoxCharacters)), std::wstring::npos)
-                << testing::PrintToString(receiver.refusals[0]);
+            ASSERT_EQ(receiver.refusals.size(), 1U) << "the user is to be told why";
+            EXPECT_EQ(receiver.refusals[0].reason, Reason::TooLong);
+            EXPECT_EQ(receiver.refusals[0].characters, length);
         }
     }
     DestroyWindow(window);

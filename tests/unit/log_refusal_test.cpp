@@ -1,5 +1,6 @@
-// What the user reads where a paste or a dropped file is refused, for each reason and each kind of
-// box: the refusal's own words, and a box other than the log box never told of as the log box.
+// What the user reads where a paste or a drop is refused, for each reason and each kind of box: the
+// refusal's own words, that the box is as it was, and a box other than the log box never told of
+// as the log box.
 
 #include "app/log_refusal.h"
 
@@ -9,10 +10,10 @@
 
 namespace {
 
-using app::PasteRefusal;
+using app::Refusal;
 using FileReason = win32::TextFileError::Reason;
 using app::RefusedBox;
-using Reason = PasteRefusal::Reason;
+using Reason = Refusal::Reason;
 
 constexpr const wchar_t* kLogUnchanged = L"The log box is unchanged.";
 constexpr const wchar_t* kBoxUnchanged = L"The box is unchanged.";
@@ -37,13 +38,13 @@ bool endsWith(const std::wstring& text, const std::wstring& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-class PasteRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+class RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
-TEST_P(PasteRefusalTest, SaysWhyAndWhichBoxIsAsItWas)
+TEST_P(RefusalTest, SaysWhyAndWhichBoxIsAsItWas)
 {
     const RefusalCase& refusal = GetParam();
     const std::wstring text =
-        app::pasteRefusal(refusal.box, PasteRefusal{refusal.reason, 40000000, ERROR_ACCESS_DENIED});
+        app::refusalText(refusal.box, Refusal{refusal.reason, 40000000, ERROR_ACCESS_DENIED, true});
     EXPECT_NE(text.find(refusal.says), std::wstring::npos) << testing::PrintToString(text);
     EXPECT_TRUE(endsWith(text, refusal.endsWith)) << testing::PrintToString(text);
     if (refusal.box == RefusedBox::Other) {
@@ -52,7 +53,7 @@ TEST_P(PasteRefusalTest, SaysWhyAndWhichBoxIsAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Reasons, PasteRefusalTest,
+    Reasons, RefusalTest,
     ::testing::Values(
         RefusalCase{"BusyLog", Reason::ClipboardBusy, RefusedBox::Log, L"Another program is using the clipboard.",
                     kLogUnchanged},
@@ -72,19 +73,28 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TakenInPartLog", Reason::TakenInPart, RefusedBox::Log, L"holds only part of the new text",
                     L"before you send."},
         RefusalCase{"FilesNotReadLog", Reason::FilesNotRead, RefusedBox::Log, L"The dropped files could not be read.",
-                    L""}),
+                    kLogUnchanged},
+        RefusalCase{"EmptyTextLog", Reason::EmptyText, RefusedBox::Log, L"The dropped text is empty.", kLogUnchanged},
+        RefusalCase{"DropNotReadLog", Reason::DropNotRead, RefusedBox::Log, L"The dropped files could not be read.",
+                    kLogUnchanged},
+        RefusalCase{"NoMemoryForDropLog", Reason::NoMemoryForDrop, RefusedBox::Log,
+                    L"not enough memory to take what was dropped", L"dropped."}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(PasteRefusalWithoutHeapTest, SaysThatThereWasNoMemoryInEachBoxsWords)
+TEST(RefusalWithoutHeapTest, SaysThatThereWasNoMemoryInEachBoxsWords)
 {
-    const std::wstring log = app::pasteRefusalWithoutHeap(RefusedBox::Log, PasteRefusal{Reason::TooLong});
+    const std::wstring log = app::refusalTextWithoutHeap(RefusedBox::Log, Refusal{Reason::TooLong});
     EXPECT_NE(log.find(L"open the log"), std::wstring::npos) << testing::PrintToString(log);
-    const std::wstring other = app::pasteRefusalWithoutHeap(RefusedBox::Other, PasteRefusal{Reason::TooLong});
+    const std::wstring other = app::refusalTextWithoutHeap(RefusedBox::Other, Refusal{Reason::TooLong});
     EXPECT_TRUE(endsWith(other, kBoxUnchanged)) << testing::PrintToString(other);
     EXPECT_EQ(other.find(L"log"), std::wstring::npos) << testing::PrintToString(other);
     const std::wstring files =
-        app::pasteRefusalWithoutHeap(RefusedBox::Log, PasteRefusal{Reason::FilesNotRead, 0, ERROR_NOT_ENOUGH_MEMORY});
+        app::refusalTextWithoutHeap(RefusedBox::Log, Refusal{Reason::FilesNotRead, 0, ERROR_NOT_ENOUGH_MEMORY});
     EXPECT_NE(files.find(L"dropped files"), std::wstring::npos) << testing::PrintToString(files);
+    for (const Reason dropped : {Reason::EmptyText, Reason::DropNotRead, Reason::NoMemoryForDrop}) {
+        const std::wstring drop = app::refusalTextWithoutHeap(RefusedBox::Log, Refusal{dropped});
+        EXPECT_NE(drop.find(L"take what was dropped"), std::wstring::npos) << testing::PrintToString(drop);
+    }
 }
 
 struct FileRefusalCase {
@@ -132,10 +142,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FilesNotReadRefusalTest, SaysWhetherMemoryOrTheSystemKeptTheNamesBack)
 {
-    const std::wstring noMemory = app::filesNotReadRefusal(ERROR_NOT_ENOUGH_MEMORY);
+    const std::wstring noMemory = app::refusalText(RefusedBox::Log, Refusal{Reason::FilesNotRead, 0, ERROR_NOT_ENOUGH_MEMORY});
     EXPECT_NE(noMemory.find(L"not enough memory to take the dropped files"), std::wstring::npos)
         << testing::PrintToString(noMemory);
-    const std::wstring denied = app::filesNotReadRefusal(ERROR_ACCESS_DENIED);
+    const std::wstring denied = app::refusalText(RefusedBox::Log, Refusal{Reason::FilesNotRead, 0, ERROR_ACCESS_DENIED});
     EXPECT_NE(denied.find(L"The dropped files could not be read."), std::wstring::npos)
         << testing::PrintToString(denied);
     EXPECT_GT(denied.size(), std::wstring(L"The dropped files could not be read.").size() + 2)
