@@ -58,24 +58,41 @@ zelk_entry_jobs() {
 # Runs commands side by side, each with its output in a log of its own, and prints the logs whole,
 # in the order given, each once it and those before it have ended, so that no two interleave:
 # zelk_side_by_side LOGS NAME COMMAND [NAME COMMAND]..., each COMMAND one shell text. Fails if
-# any of them failed, and says which.
+# any of them failed, and says which. Each part runs in a session of its own, which a stop of the
+# run (Ctrl+C, or a TERM or HUP that the run is sent) ends whole: no part is left running.
+zelk_side_by_side_parts=()
+zelk_end_side_by_side() { # exit code
+  local part
+  for part in "${zelk_side_by_side_parts[@]}"; do
+    kill -TERM -- "-$part" 2>/dev/null || true
+  done
+  exit "$1"
+}
 zelk_side_by_side() {
-  local logs=$1 names=() pids=() index status=0
+  local logs=$1 names=() index status=0
   shift
   mkdir -p "$logs"
+  zelk_side_by_side_parts=()
+  trap 'zelk_end_side_by_side 130' INT
+  trap 'zelk_end_side_by_side 143' TERM
+  trap 'zelk_end_side_by_side 129' HUP
   while [ $# -gt 0 ]; do
     names+=("$1")
-    bash -c "$2" </dev/null >"$logs/$1.log" 2>&1 &
-    pids+=($!)
+    # A background job of a shell without job control is no group's leader, so setsid makes the
+    # job itself the leader of the new session, whose number is the job's.
+    setsid bash -c "$2" </dev/null >"$logs/$1.log" 2>&1 &
+    zelk_side_by_side_parts+=($!)
     shift 2
   done
-  for index in "${!pids[@]}"; do
+  for index in "${!zelk_side_by_side_parts[@]}"; do
     local result=0
-    wait "${pids[$index]}" || result=$?
+    wait "${zelk_side_by_side_parts[$index]}" || result=$?
     echo "===== ${names[$index]} ($( [ $result -eq 0 ] && echo passed || echo "FAILED, exit code $result"))"
     tr -d '\r' <"$logs/${names[$index]}.log"
     [ $result -eq 0 ] || status=1
   done
+  trap - INT TERM HUP
+  zelk_side_by_side_parts=()
   return $status
 }
 

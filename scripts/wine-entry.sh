@@ -5,9 +5,13 @@
 # $WINEPREFIX (made here first, once, by whichever entry comes first); the system folders, which Wine
 # only reads, are hard links into it, the rest real copies, and Wine is told never to bring the copy
 # up to date (that would rewrite the template's files through the links). Everything of the entry's
-# is removed when it ends, and what an entry that was killed left behind, when the next starts.
-# With ZELK_ENTRY_SECONDS set (ctest sets it below each entry's time-out), an entry that has not
-# ended by then is ended, with exit code 124.
+# is removed when it ends. Run by root (as CI runs it), the entry's display, Wine and program run
+# in a process namespace of the entry's own, which ends whole, every process in it, however the
+# entry ends, also when ctest kills it; without root they are found and ended by the next entry.
+# The folder of a killed entry is removed by the next. No entry starts a session bus: with
+# Debian's dbus-x11 and no bus of the user's, a program under Wine would start dbus-launch, which
+# would outlive the entry. With ZELK_ENTRY_SECONDS set (ctest sets it below each entry's time-out),
+# an entry that has not ended by then is ended, with exit code 124.
 # Usage: scripts/wine-entry.sh PROGRAM [ARGUMENT]...
 set -euo pipefail
 ZELK_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -43,22 +47,18 @@ remove_stale_entries() {
   done
 }
 
-# Beside the template, on its file system: hard links reach no other. Made, and stale ones
-# removed, under the template's lock, so that no entry is taken for stale before it says whose it is.
-mkdir -p "$template.entries"
-entry=$(
-  exec 9>"$template.lock"
-  flock 9
-  zelk_wine_prefix >&2
-  remove_stale_entries
-  made=$(mktemp -d "$template.entries/entry.XXXXXX")
-  process_identity $$ >"$made/runner"
-  echo "$made"
-)
+# The entry runs in two parts: the first, in the machine's process namespace, makes the entry's
+# folder and takes its memory and its core, beside the other entries' that it can see there; the
+# second, in a namespace of its own where root can make one, runs Wine and the program. The first
+# becomes the second's parent (exec), the process that ctest started and may kill.
+inside=""
+[ -z "${ZELK_ENTRY_SECOND_PART:-}" ] || inside=yes
+entry=""
 xvfb_pid=""
 watchdog_pid=""
 core_taken=""
 end_entry() {
+  [ -n "$entry" ] || return 0
   if [ -n "$watchdog_pid" ]; then
     pkill -P "$watchdog_pid" 2>/dev/null || true
     kill "$watchdog_pid" 2>/dev/null || true
@@ -117,9 +117,16 @@ take_memory() { # gigabytes
       exec {share}>&-
     done
     sleep 1
+    # A killed entry's processes may hold shares until an entry ends them: a wait looks again.
+    if [ $((SECONDS % 10)) -eq 0 ]; then
+      (
+        exec 9>"$template.lock"
+        flock 9
+        remove_stale_entries
+      )
+    fi
   done
 }
-[ -z "${ZELK_ENTRY_MEMORY_GB:-}" ] || take_memory "$ZELK_ENTRY_MEMORY_GB"
 
 # Everything of an entry's runs on one core: the program, the test, Wine's server and services, and
 # the display. Each call that a Wine process makes of its server is a wake-up of another process,
@@ -154,15 +161,52 @@ take_core() {
   exec {guard}>&-
   taskset -cp "$fewest" $$ >/dev/null
 }
-[ -n "${ZELK_ENTRY_ANY_CORE:-}" ] || take_core
+if [ -z "$inside" ]; then
+  # Beside the template, on its file system: hard links reach no other. Made, and stale ones
+  # removed, under the template's lock, so that no entry is taken for stale before it says whose
+  # it is: the first part's, whose process the second's namespace ends with.
+  mkdir -p "$template.entries"
+  entry=$(
+    exec 9>"$template.lock"
+    flock 9
+    zelk_wine_prefix >&2
+    remove_stale_entries
+    made=$(mktemp -d "$template.entries/entry.XXXXXX")
+    process_identity $$ >"$made/runner"
+    echo "$made"
+  )
+  [ -z "${ZELK_ENTRY_MEMORY_GB:-}" ] || take_memory "$ZELK_ENTRY_MEMORY_GB"
+  [ -n "${ZELK_ENTRY_ANY_CORE:-}" ] || take_core
+  # Every process of the entry's has it in its environment, by which a check can find them.
+  export ZELK_ENTRY_FOLDER="$entry"
+  if [ "$(id -u)" -eq 0 ] && unshare --help 2>/dev/null | grep -q -- --kill-child; then
+    ZELK_ENTRY_SECOND_PART="$entry" ZELK_ENTRY_CORE="$core_taken" \
+      exec unshare --pid --kill-child --mount-proc --propagation private bash "${BASH_SOURCE[0]}" "$@"
+  fi
+else
+  entry=$ZELK_ENTRY_SECOND_PART
+  core_taken=$ZELK_ENTRY_CORE
+  unset ZELK_ENTRY_SECOND_PART ZELK_ENTRY_CORE
+fi
+# Where nothing outside can see the entry's processes by their numbers, none is recorded for a
+# later entry to end.
+own_namespace=""
+[ -z "$inside" ] || own_namespace=yes
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$entry/no-session-bus"
 
 # ctest ends an entry past its time-out with SIGKILL, which runs no trap: the entry ends itself
-# first, while its trap can still end Wine and remove its folder.
+# first, while its trap can still end Wine and remove its folder. The watchdog ends with the entry,
+# killed or not: it never signals a process that took the entry's number after it.
 if [ -n "${ZELK_ENTRY_SECONDS:-}" ]; then
+  runner=$(process_identity $$)
   (
-    sleep "$ZELK_ENTRY_SECONDS"
+    deadline=$((SECONDS + ZELK_ENTRY_SECONDS))
+    while [ "$SECONDS" -lt "$deadline" ]; do
+      sleep 1
+      [ "$(process_identity "${runner%% *}")" = "$runner" ] || exit 0
+    done
     touch "$entry/out-of-time"
-    kill -TERM $$
+    kill -TERM "${runner%% *}"
   ) </dev/null >/dev/null 2>&1 &
   watchdog_pid=$!
 fi
@@ -193,7 +237,7 @@ start_display() {
   rm -f "$entry/display"
   Xvfb -displayfd 3 -screen 0 ${desktop_size}x24 -nolisten tcp </dev/null >/dev/null 2>&1 3>"$entry/display" &
   xvfb_pid=$!
-  process_identity "$xvfb_pid" >"$entry/display-server" || true
+  [ -n "$own_namespace" ] || process_identity "$xvfb_pid" >"$entry/display-server" || true
   for _ in $(seq 200); do
     [ ! -s "$entry/display" ] || return 0
     kill -0 "$xvfb_pid" 2>/dev/null || break
