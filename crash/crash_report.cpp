@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <optional>
 #include <cstdint>
 
 namespace crash {
@@ -17,10 +18,12 @@ namespace {
 
 // What the thread that overflows its stack keeps back for the report's start.
 constexpr ULONG kStackKeptForTheReport = 64 * 1024;
-// How long the report may take to reach the screen, and the report thread to start, before the
-// program gives up on it: the crash may have left a lock held that the report needs. A report on a
-// loaded machine was seen to take 10.4 seconds: twice that leaves room.
+// How long the report's thread may go without a moment of the processor on its way to the screen,
+// and the report thread take to start, before the program gives up on it: the crash may have left
+// a lock held that the report needs, and a thread that waits for one is given none.
 constexpr DWORD kMostMillisecondsToShowTheReport = 20000;
+// And how long, by the clock, however it goes: a report that has not come in five minutes will not.
+constexpr ULONGLONG kLongestWaitForTheReport = 300000;
 
 // Everything that the report knows: the unhandled-exception filter is the process's, so what it
 // reads is too.
@@ -140,13 +143,34 @@ bool reportIsOnScreen() noexcept
     return found;
 }
 
-// Waits until the report has been dismissed, or until it has not reached the screen in time, by
-// the clock: on a busy machine a round takes longer than its wait. A wait that the system fails
-// is made a pause instead: the report must not be cut short.
+// The processor time that the thread has had, in units of 100 ns; none where the system cannot say.
+std::optional<ULONGLONG> processorTimeOf(HANDLE thread) noexcept
+{
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (!GetThreadTimes(thread, &created, &exited, &kernel, &user)) {
+        return std::nullopt;
+    }
+    const auto units = [](const FILETIME& time) {
+        return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    return units(kernel) + units(user);
+}
+
+// Waits until the report has been dismissed, or until its thread has gone without the processor
+// for the most that it may on its way to the screen: one that waits for a lock that the crash holds
+// is given none, where one on a busy machine is given some, however slowly it goes. A wait that the
+// system fails is made a pause instead, and a thread whose time the system cannot tell is held to
+// the clock: the report must not be cut short, nor be waited for for ever.
 void waitForReport(HANDLE thread) noexcept
 {
     const ULONGLONG start = GetTickCount64();
-    while (GetTickCount64() - start < kMostMillisecondsToShowTheReport) {
+    ULONGLONG stalledSince = start;
+    std::optional<ULONGLONG> used = processorTimeOf(thread);
+    while (GetTickCount64() - stalledSince < kMostMillisecondsToShowTheReport &&
+           GetTickCount64() - start < kLongestWaitForTheReport) {
         const DWORD waitResult = WaitForSingleObject(thread, 10);
         if (waitResult == WAIT_OBJECT_0) {
             return;
@@ -160,6 +184,11 @@ void waitForReport(HANDLE thread) noexcept
             }
             return;
         }
+        const std::optional<ULONGLONG> now = processorTimeOf(thread);
+        if (now && used && *now != *used) {
+            stalledSince = GetTickCount64();
+        }
+        used = now;
     }
 }
 
