@@ -34,10 +34,13 @@ TEST(CrashHoldTest, WhileTheReportShowsForm1TakesNoPressAndNoClose)
     const UploadProgram program(setup);
     const MessageBoxView report = crashAfterTheCall(program);
 
-    program.press();
-    PostMessageW(program.form(), WM_CLOSE, 0, 0);
-    Sleep(1000);
+    // Sent, not posted: each has been handled when its send returns, or Form1's thread is held at it
+    // when its send times out, which the crash does to it: either way it has had its chance.
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(program.control(ControlId::Command1), BM_CLICK, 0, 0, SMTO_NORMAL, 3000, &result);
+    SendMessageTimeoutW(program.form(), WM_CLOSE, 0, 0, SMTO_NORMAL, 3000, &result);
     ASSERT_TRUE(program.isRunning()) << "closing Form1 must not end the program under the report";
+    EXPECT_TRUE(IsWindow(program.form())) << "Form1 closed under the report";
     EXPECT_TRUE(IsWindow(report.window));
     EXPECT_EQ(program.openMessageBoxCount(), 1U);
     EXPECT_EQ(program.libraryCalls().size(), 1U) << "nothing is sent a second time";
@@ -88,8 +91,18 @@ TEST(CrashHoldTest, AWindowThreadInsideTheCallShowsNoReplyAfterTheCrash)
     program.press();
     const MessageBoxView report = program.waitForMessageBox();
     EXPECT_TRUE(report.showsIcon);
-    // The call would have returned by now, and its reply would show.
-    Sleep(4000);
+    ASSERT_TRUE(zelk_test::waitUntil(
+        [&] {
+            const std::vector<LibraryEvent> events = program.libraryEvents();
+            return std::any_of(events.begin(), events.end(),
+                               [](const LibraryEvent& event) { return event.kind == LibraryEventKind::Returning; });
+        },
+        std::chrono::seconds(30)))
+        << "the library's call did not return";
+    // Back from the call, Form1's thread is held: it answers nothing, where a reply's box would.
+    DWORD_PTR result = 0;
+    EXPECT_EQ(SendMessageTimeoutW(program.form(), WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result), 0)
+        << "Form1's thread went on after the call";
     EXPECT_EQ(program.openMessageBoxCount(), 1U);
     program.dismiss(report);
     EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));

@@ -424,6 +424,7 @@ void crashAsTold(const std::wstring& how)
     } else if (how == zelk_test::kCrashOnLibraryThreadDuringCall) {
         crashOnThread(LaterCrash::AtOnce);
         Sleep(3000);
+        record(LibraryEventKind::Returning, {});
     }
 }
 

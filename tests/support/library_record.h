@@ -19,6 +19,7 @@ enum class LibraryEventKind : char {
     DropTaken = 'T',  // fields: the cursor while Form1's thread took a drop, and once it was back in a
                       // message loop (kWaitCursorShown or kOtherCursorShown)
     SecondCrash = 'S', // a thread of the library's crashes next, while the report of the first shows
+    Returning = 'R',   // the call returns to the program now, after a thread of the library's crashed during it
 };
 
 // The Called event's fields. The first three hold the bytes before their NUL; the reply buffer
