@@ -364,9 +364,9 @@ void Form1::onDropFiles(HDROP drop) noexcept
     finish(control(ControlId::txtADIF), filesOf(drop));
 }
 
-void Form1::finishPaste(HWND box, BoxOutcome outcome) noexcept
+void Form1::finishPaste(HWND box, const BoxOutcome& outcome) noexcept
 {
-    finish(box, std::move(outcome));
+    finish(box, outcome);
 }
 
 void Form1::finishDrop(BoxOutcome outcome) noexcept

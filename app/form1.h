@@ -61,7 +61,7 @@ private:
     void onActivate(WPARAM wParam);
     void onDpiChanged(WPARAM wParam, LPARAM lParam);
     void onDropFiles(HDROP drop) noexcept;
-    void finishPaste(HWND box, BoxOutcome outcome) noexcept override;
+    void finishPaste(HWND box, const BoxOutcome& outcome) noexcept override;
     // Kept, and finished once the drop has returned.
     void finishDrop(BoxOutcome outcome) noexcept override;
     void onFinishDrop() noexcept;

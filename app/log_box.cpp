@@ -45,11 +45,11 @@ LRESULT CALLBACK boxProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lPar
     const bool logBox = subclassId == kLogBoxSubclassId;
     switch (message) {
     case WM_PASTE: {
-        BoxOutcome outcome = pasteWhole(box, logBox ? PastedLines::All : PastedLines::First);
+        const BoxOutcome outcome = pasteWhole(box, logBox ? PastedLines::All : PastedLines::First);
         if (std::holds_alternative<NothingTaken>(outcome)) {
             break;
         }
-        reinterpret_cast<PasteReceiver*>(receiver)->finishPaste(box, std::move(outcome));
+        reinterpret_cast<PasteReceiver*>(receiver)->finishPaste(box, outcome);
         return 0;
     }
     case WM_CHAR:

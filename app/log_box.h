@@ -10,7 +10,7 @@ namespace app {
 // or a refusal to show (the box's own paste runs where the clipboard held nothing for it).
 class PasteReceiver {
 public:
-    virtual void finishPaste(HWND box, BoxOutcome outcome) noexcept = 0;
+    virtual void finishPaste(HWND box, const BoxOutcome& outcome) noexcept = 0;
 
 protected:
     PasteReceiver() = default;

@@ -180,8 +180,14 @@ if [ -z "$inside" ]; then
   # Every process of the entry's has it in its environment, by which a check can find them.
   export ZELK_ENTRY_FOLDER="$entry"
   if [ "$(id -u)" -eq 0 ] && unshare --help 2>/dev/null | grep -q -- --kill-child; then
+    # The namespace's own /proc, which shows its processes by their numbers there, mounted where
+    # no other namespace sees it: all mounts are made private first, or, in a chroot, whose root
+    # is no mount, /proc alone (unshare's own --mount-proc would fail there).
     ZELK_ENTRY_SECOND_PART="$entry" ZELK_ENTRY_CORE="$core_taken" \
-      exec unshare --pid --kill-child --mount-proc --propagation private bash "${BASH_SOURCE[0]}" "$@"
+      exec unshare --pid --kill-child --mount --propagation unchanged bash -c '
+        { mount --make-rprivate / || mount --make-private /proc; } 2>/dev/null &&
+          mount -t proc proc /proc || { echo "wine-entry: the entry'"'"'s /proc could not be mounted" >&2; exit 1; }
+        exec bash "$0" "$@"' "${BASH_SOURCE[0]}" "$@"
   fi
 else
   entry=$ZELK_ENTRY_SECOND_PART

@@ -80,6 +80,14 @@ grep -q "did not end within 15 seconds" "$work/timed.log" || fail "an entry past
 processes_of() { # entry folder
   grep -lzxF -- "ZELK_ENTRY_FOLDER=$1" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | tr '\n' ' '
 }
+# Whether a process of the entry's runs the program named.
+runs_kind() { # entry folder, program
+  local pid
+  for pid in $(processes_of "$1"); do
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "$2" && return 0
+  done
+  return 1
+}
 # Where the entry runs in a process namespace of its own, as root's do.
 in_namespace=""
 [ "$(id -u)" -ne 0 ] || ! unshare --help 2>/dev/null | grep -q -- --kill-child || in_namespace=yes
@@ -100,8 +108,15 @@ for timed in "" 300; do
   # killed any entry that starts beside this test (another suite's) may free the core first.
   held_core=$(ls build/entry-cores/*."$(basename "$killed")" 2>/dev/null || true)
   [ -n "$held_core" ] || fail "the entry to be killed held no core: the check proves nothing"
-  display=":$(cat "$killed/display")"
-  [ -n "$(processes_of "$killed")" ] || fail "no process names the entry's folder: the check proves nothing"
+  # Its display, Wine, program and, with a time-out, its watchdog, each a process that names the
+  # entry's folder: a display's number is taken again by the next entry at once, its process not.
+  for kind in Xvfb wineserver zelk-upload.exe ${timed:+sleep}; do
+    for _ in $(seq 30); do
+      ! runs_kind "$killed" "$kind" || continue 2
+      sleep 0.1
+    done
+    fail "the entry to be killed runs no $kind of its own: the check proves nothing"
+  done
   kill -KILL "$runner"
   wait "$runner" 2>/dev/null
   if [ -n "$in_namespace" ]; then
@@ -111,7 +126,6 @@ for timed in "" 300; do
     done
     left=$(processes_of "$killed")
     [ -z "$left" ] || fail "a killed entry left processes running:$(for pid in $left; do printf ' %s' "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done)"
-    ! DISPLAY=$display xdpyinfo >/dev/null 2>&1 || fail "a killed entry left its display $display"
     [ -d "$killed" ] || fail "a killed entry left nothing to clean up: the check proves nothing"
   else
     [ -d "$killed" ] && wine_runs_under "$killed/prefix" || fail "a killed entry left nothing to clean up: the check proves nothing"
@@ -124,7 +138,6 @@ for timed in "" 300; do
     sleep 0.1
   done
   [ -z "$(processes_of "$killed")" ] || fail "the entry after a killed one left the killed one's processes running"
-  ! DISPLAY=$display xdpyinfo >/dev/null 2>&1 || fail "the entry after a killed one left its display $display"
 done
 echo "entry test: a stopped run of parts side by side"
 # Each part a shell that starts a child of its own, as ctest starts entries.

@@ -33,7 +33,7 @@ Edit stateOf(HWND edit)
 
 class NoPaste final : public app::PasteReceiver {
 public:
-    void finishPaste(HWND, app::BoxOutcome) noexcept override {}
+    void finishPaste(HWND, const app::BoxOutcome&) noexcept override {}
 };
 
 enum class LogBoxEnds { AsTheEdit, FromItsStart };
