@@ -22,6 +22,7 @@
 #include "messages/message_ids.h"
 #include "tests/faults/fault_control.h"
 #include "tests/faults/message_words.h"
+#include "tests/faults/run_judge.h"
 #include "tests/support/file_drop.h"
 #include "tests/support/library_record.h"
 #include "tests/support/offered_data.h"
@@ -47,13 +48,13 @@ using namespace zelk_test;
 using app::ControlId;
 using zelk_faults::Control;
 using zelk_faults::FailureMode;
+using zelk_torture::kCouldNotGoOn;
+using zelk_torture::Outcome;
+using zelk_torture::RunResult;
 
 constexpr std::array<ControlId, 3> kBoxes{ControlId::txtADIF, ControlId::txtCallsign, ControlId::txtPassword};
 using BoxTexts = std::array<std::wstring, kBoxes.size()>;
 
-// The exit code of a program that could not open its window, or could not go on, once it has
-// said so.
-constexpr DWORD kCouldNotGoOn = 1;
 // How long a step may take to show its outcome: a run that shows none by then hangs.
 constexpr std::chrono::seconds kStepTime{15};
 // How long a step that looks done is watched for a message that comes late.
@@ -136,11 +137,6 @@ struct Step {
     bool changesText = true;
     std::shared_ptr<Drag> drag = nullptr;
 };
-
-// One run: the fallible call that fails, counting all of them, or the call of the named function.
-// The last is a bad end that is known and not mended (docs/failure-paths.md names each): every
-// run that ends so is printed, and counted on its own.
-enum class Outcome { success, message, crashReport, bad, known };
 
 // One run: the fallible call that fails, counting all of them, or the call of the named function;
 // and, for a run named so, how it must end: a failure that the program must tell, say, which an
@@ -402,36 +398,6 @@ bool failedFunctionIsOneOf(const Control& control, std::initializer_list<std::st
     return !failed.empty() && std::find(names.begin(), names.end(), failed) != names.end();
 }
 
-// What a failed call may leave open beyond the run without failures: by the function, the kind
-// of thing and the mode, one for each failed call where the function fails from then on.
-struct AllowedLeftover {
-    std::string_view function;
-    zelk_faults::Resource resource;
-    const char* why;
-};
-
-constexpr std::array<AllowedLeftover, 10> kAllowedLeftovers{{
-    // A release that failed leaves what it would have released held: the documentation of each
-    // says that the object stays valid where the call fails.
-    {"CloseHandle", zelk_faults::Resource::handle, "the handle stays open"},
-    {"CloseClipboard", zelk_faults::Resource::clipboard, "the clipboard stays open"},
-    {"DeleteObject", zelk_faults::Resource::gdi, "the object stays selected or valid"},
-    {"FreeLibrary", zelk_faults::Resource::module, "the library stays loaded"},
-    {"ReleaseDC", zelk_faults::Resource::dc, "the device context stays the program's"},
-    // A target that could not be revoked stays registered, and OLE keeps the reference that
-    // RegisterDragDrop took: the target stays allocated.
-    {"RevokeDragDrop", zelk_faults::Resource::allocation, "OLE's reference to the drop target"},
-    // Where the system cannot say whether a library is loaded or what it exports, the program
-    // takes the function from another system library, which it keeps loaded as it keeps every one
-    // that it takes functions from.
-    {"GetModuleHandleW", zelk_faults::Resource::module, "a system library loaded by its full path"},
-    {"GetProcAddress", zelk_faults::Resource::module, "a system library loaded by its full path"},
-    // Where the crash report's thread could not say in time that it is ready, the event that it
-    // would have said so with stays open for it: it may still come.
-    {"SetEvent", zelk_faults::Resource::handle, "the report thread's ready event"},
-    {"WaitForSingleObject", zelk_faults::Resource::handle, "the report thread's ready event"},
-}};
-
 // Whether the failed call was the one that shows the program's messages.
 bool messageBoxFailed(const Control& control)
 {
@@ -444,14 +410,8 @@ struct Baseline {
     std::vector<StepEnd> steps;
     std::optional<DWORD> exitCode;
     // What was left open once it had closed.
-    std::array<LONG, zelk_faults::kResourceCount> balance{};
+    std::array<long, zelk_faults::kResourceCount> balance{};
     LONG fallibleCalls = 0;
-};
-
-
-struct RunResult {
-    Outcome outcome = Outcome::success;
-    std::string why;
 };
 
 std::string utf8(const std::wstring& text)
@@ -694,22 +654,15 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
         // come a moment after the window has gone, on a loaded machine.
         std::optional<MessageBoxView> box;
         waitUntil([&] { return (box = program.openMessageBox()).has_value() || !program.isRunning(); }, kStepTime);
-        if (!box) {
-            const DWORD code = program.waitForExitCode();
-            if (messageBoxFailed(block.control()) && code == kCouldNotGoOn) {
-                return {Outcome::message, "(a message that the system could not show)"};
-            }
-            return {Outcome::bad, "start-up ended without a word, exit code " + exitCodeText(code)};
+        zelk_torture::StartUpSeen seen;
+        seen.messageBoxFailed = messageBoxFailed(block.control());
+        if (box) {
+            program.dismiss(*box);
+            seen.box = utf8(box->text);
+            seen.wrongWords = wrongWords(block.control(), box->text);
         }
-        program.dismiss(*box);
-        const DWORD code = program.waitForExitCode();
-        if (code != kCouldNotGoOn) {
-            return {Outcome::bad, "start-up said \"" + utf8(box->text) + "\" and ended with " + exitCodeText(code)};
-        }
-        if (const std::optional<std::string> wrong = wrongWords(block.control(), box->text)) {
-            return {Outcome::bad, "start-up: " + *wrong};
-        }
-        return {Outcome::message, utf8(box->text)};
+        seen.exitCode = program.waitForExitCode();
+        return zelk_torture::judgeStartUp(seen);
     }
     // Form1 may open and the program then find that it cannot go on.
     const std::optional<BoxTexts> openedTexts = answeredTexts(program);
@@ -797,35 +750,20 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
             }
         }
         if (!asWithoutFailure) {
-            // One of the program's own messages: it must name the box that the step was about, and
-            // leave the window answering with every box as it was.
-            if (!end->box && !end->unshown) {
-                return {Outcome::bad, step.name + ": a box changed without a message"};
-            }
+            zelk_torture::ToldStep told;
+            told.name = step.name;
             if (end->box) {
-                const std::wstring toldWithoutFailure = expected->box ? expected->box->text : std::wstring();
-                if (const std::optional<std::string> wrong = wrongWords(block.control(), end->box->text, toldWithoutFailure)) {
-                    return {Outcome::bad, step.name + ": " + *wrong};
-                }
+                told.said = utf8(end->box->text);
+                told.wrongWords = wrongWords(block.control(), end->box->text,
+                                             expected->box ? expected->box->text : std::wstring());
             }
-            const std::string said = end->box ? utf8(end->box->text) : "(a message that the system could not show)";
-            if (step.box && *step.box != ControlId::txtADIF && said.find("log box") != std::string::npos) {
-                return {Outcome::bad, step.name + ": the message names the log box: \"" + said + "\""};
-            }
-            // Once the library has been called, the log may have gone: a message that says that
-            // nothing was sent, or that the user can send again, would have the user send it again.
-            if ((said.find("Nothing was sent.") != std::string::npos ||
-                 said.find("you can send again") != std::string::npos) &&
-                program.libraryCalls().size() > callsBefore) {
-                return {Outcome::bad, step.name + ": the library was called, and the message says \"" + said + "\""};
-            }
-            if (!windowAnswers(program)) {
-                return {Outcome::bad, step.name + ": the window does not answer after \"" + said + "\""};
-            }
-            if (boxTexts(program) != before) {
-                return {Outcome::bad, step.name + ": a box changed after \"" + said + "\""};
-            }
-            return closes(program, block.control(), {Outcome::message, said});
+            told.messageBoxFailed = end->unshown;
+            told.aboutAnotherBox = step.box && *step.box != ControlId::txtADIF;
+            told.libraryCalled = program.libraryCalls().size() > callsBefore;
+            told.windowAnswers = windowAnswers(program);
+            told.boxesAsBefore = !told.windowAnswers || boxTexts(program) == before;
+            const RunResult result = zelk_torture::judgeToldStep(told);
+            return result.outcome == Outcome::bad ? result : closes(program, block.control(), result);
         }
         // A failure that comes once the step has ended as it should (the message loop's, say) can
         // end the program in its last words while the boxes are read.
@@ -843,64 +781,11 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
 }
 
 // The balance once idle, which the run without failures sets.
-std::array<LONG, zelk_faults::kResourceCount> balanceOf(const Control& control)
+std::array<long, zelk_faults::kResourceCount> balanceOf(const Control& control)
 {
-    std::array<LONG, zelk_faults::kResourceCount> balance{};
+    std::array<long, zelk_faults::kResourceCount> balance{};
     std::copy(control.balance.begin(), control.balance.end(), balance.begin());
     return balance;
-}
-
-// A bad end that is known and not mended (docs/failure-paths.md): the function whose failure
-// makes it, in which mode (none: either), on which paths (none: any), and the symptom that the run
-// must show, a part of why it ended badly; a known end with another symptom ends badly.
-struct KnownEnd {
-    std::vector<std::string_view> functions;
-    std::optional<FailureMode> mode;
-    std::vector<std::string_view> paths;
-    std::vector<std::string_view> symptoms;
-    const char* reason;
-};
-
-const std::vector<KnownEnd>& knownEnds()
-{
-    static const std::vector<KnownEnd> ends = {
-        // A stack overflow comes with the room that the system kept on the thread's stack: where it
-        // can keep none for good, Wine's 64-bit exception dispatch cannot run in the page or less
-        // that is left, nor the unoptimised frames of the 32-bit coverage build's report, and the
-        // process hangs; the program asks for the room again before each call, which mends a
-        // failure that passes.
-        {{"VirtualQuery", "VirtualProtect", "SetThreadStackGuarantee"}, FailureMode::fromThenOn, {},
-         {"no outcome within", "the run could not go on: the program does not end"},
-         "the system keeps no room on the stack for the report of an overflow"},
-        // A clipboard that the system never lets the program close stays the program's: no other
-        // program, the test's own copy included, can open it.
-        {{"CloseClipboard"}, FailureMode::fromThenOn, {}, {"the clipboard cannot be opened"},
-         "the system keeps the clipboard open for the program"},
-        // The system's answer that a UTF-8 file without a byte-order mark is no UTF-8, which it never
-        // gives for one that is: the program reads the file in the system's code page, as it must
-        // a file that is not UTF-8, and the log box shows that reading.
-        {{"MultiByteToWideChar"}, std::nullopt, {"ole-drop-one-file"}, {"box 1 now holds \"<CALL:4>Q9ZW<NAME:5>Ren\xC3\x83\xC2\xA9" "e"},
-         "an answer that the system never gives for UTF-8"},
-    };
-    return ends;
-}
-
-// The known end that the run's bad end is, if any: its reason; null for any other.
-const char* knownFault(const Control& control, const Run& run, const std::string& path, const RunResult& result)
-{
-    const auto among = [](const std::vector<std::string_view>& names, std::string_view name) {
-        return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
-    };
-    for (const KnownEnd& known : knownEnds()) {
-        const bool symptom = std::any_of(known.symptoms.begin(), known.symptoms.end(), [&](std::string_view part) {
-            return result.why.find(part) != std::string::npos;
-        });
-        if (!failedFunction(control).empty() && among(known.functions, failedFunction(control)) &&
-            (!known.mode || *known.mode == run.mode) && among(known.paths, path) && symptom) {
-            return known.reason;
-        }
-    }
-    return nullptr;
 }
 
 std::string describe(const Control& control, const Run& run)
@@ -983,36 +868,19 @@ bool torture(const Path& path, const Choice& choice)
             result = {Outcome::bad, std::string("the run could not go on: ") + error.what()};
         }
         const Control& control = block.control();
-        if (control.failures == 0 && !run.function.empty()) {
-            result = {Outcome::bad, "the path makes no call " + std::to_string(run.fallibleCall) + " of " + run.function};
-        }
-        if (run.mustEnd && result.outcome != Outcome::bad && result.outcome != *run.mustEnd) {
-            result = {Outcome::bad, "ended as without the failure, which the program must tell"};
-        }
-        if (result.outcome == Outcome::success || result.outcome == Outcome::message) {
-            // Read once idle, before the program closes: nothing that a failed step opened may stay
-            // open beyond what the run without failures kept, but what the table allows.
-            auto allowed = baseline.balance;
-            for (const AllowedLeftover& leftover : kAllowedLeftovers) {
-                if (failedFunction(control) == leftover.function) {
-                    allowed[static_cast<std::size_t>(leftover.resource)] += control.failures;
-                }
-            }
-            const auto balance = balanceOf(control);
-            for (std::size_t resource = 0; resource < balance.size(); ++resource) {
-                if (balance[resource] > allowed[resource]) {
-                    result = {Outcome::bad, std::to_string(balance[resource]) + " " + zelk_faults::kResourceNames[resource] +
-                                                " open once closed, " + std::to_string(baseline.balance[resource]) +
-                                                " without the failure" + (result.why.empty() ? "" : " (" + result.why + ")")};
-                }
-            }
-        }
-        if (result.outcome == Outcome::bad) {
-            if (const char* known = knownFault(control, run, path.name, result)) {
-                result.outcome = Outcome::known;
-                std::printf("torture: %s %s: known, not mended, with %s: %s (%s)\n", buildName(), path.name.c_str(),
-                            describe(control, run).c_str(), known, result.why.c_str());
-            }
+        zelk_torture::RunEnd end;
+        end.path = path.name;
+        end.failure = {std::string(failedFunction(control)), run.mode, static_cast<long>(control.failures)};
+        end.namedFunction = run.function;
+        end.namedCall = static_cast<long>(run.fallibleCall);
+        end.mustEnd = run.mustEnd;
+        // Read once idle, before the program closes.
+        end.balance = balanceOf(control);
+        end.balanceWithoutFailure = baseline.balance;
+        result = zelk_torture::judgeRunEnd(std::move(result), end);
+        if (result.outcome == Outcome::known) {
+            std::printf("torture: %s %s: known, not mended, with %s: %s (%s)\n", buildName(), path.name.c_str(),
+                        describe(control, run).c_str(), result.knownReason, result.why.c_str());
         }
         if (result.outcome == Outcome::bad) {
             std::string callers;
