@@ -18,10 +18,13 @@ namespace {
 
 // What the thread that overflows its stack keeps back for the report's start.
 constexpr ULONG kStackKeptForTheReport = 64 * 1024;
-// How long the report's thread may go without a moment of the processor on its way to the screen,
-// and the report thread take to start, before the program gives up on it: the crash may have left
-// a lock held that the report needs, and a thread that waits for one is given none.
+// How long the report's thread may go without a moment of the processor on its way to the screen
+// before the program gives up on it: the crash may have left a lock held that the report needs,
+// and a thread that waits for one is given none.
 constexpr DWORD kMostMillisecondsToShowTheReport = 20000;
+// How long a press waits for the report's thread to say that it is ready: a thread starts in
+// moments, and one that has not said so by then may still come, while the press goes on.
+constexpr DWORD kMostMillisecondsForTheReportThread = 5000;
 // And how long, by the clock, however it goes: a report that has not come in five minutes will not.
 constexpr ULONGLONG kLongestWaitForTheReport = 300000;
 
@@ -256,7 +259,8 @@ void prepareCrashReport(const wchar_t* libraryFileName) noexcept
     }
     report.reportThread = CreateThread(nullptr, 0, waitToShowReport, ready, 0, nullptr);
     // A thread that is not ready in time may still be later; its event stays open for it.
-    if (report.reportThread == nullptr || WaitForSingleObject(ready, kMostMillisecondsToShowTheReport) == WAIT_OBJECT_0) {
+    if (report.reportThread == nullptr ||
+        WaitForSingleObject(ready, kMostMillisecondsForTheReportThread) == WAIT_OBJECT_0) {
         CloseHandle(ready);
     }
 }

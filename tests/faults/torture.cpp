@@ -266,7 +266,10 @@ std::vector<Path> paths()
          {{1, FailureMode::once, "GetWindowTextLengthW", Outcome::message},
           {1, FailureMode::once, "GetWindowTextW", Outcome::message},
           {3, FailureMode::once, "GetWindowTextLengthW", Outcome::message},
-          {1, FailureMode::once, "SetDllDirectoryW", Outcome::message}}},
+          {1, FailureMode::once, "SetDllDirectoryW", Outcome::message},
+          // The report's thread cannot say that it is ready: the press waited for it longer than a
+          // step may take.
+          {1, FailureMode::fromThenOn, "SetEvent"}}},
         {"library-missing", [] { return withLibrary({}); }, {press()}},
         {"library-start-fails", [] { return withLibrary(buildOutputFolder() / L"test-zelk-init-fails.dll"); },
          {press()}},
