@@ -1,4 +1,3 @@
-#include "app/exception_pool.h"
 #include "app/program.h"
 #include "app/version.h"
 #include "crash/crash_report.h"
@@ -8,7 +7,6 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand)
 {
-    app::readyExceptionPool();
     // A corrupted heap ends the program, with the crash report, instead of letting it go on
     // with wrong data; the upload library runs in this process.
     HeapSetInformation(nullptr, HeapEnableTerminationOnCorruption, nullptr, 0);

@@ -7,8 +7,6 @@
 
 #include "tests/faults/fault_control.h"
 
-#include "app/exception_pool.h"
-
 #include <windows.h>
 
 #include <commctrl.h>
@@ -63,7 +61,7 @@ Control* control = nullptr;
 // Counting runs from the program's wWinMain to its end: the runtime's start and end are not the
 // program's, and gcov's writing of the counters must never fail.
 std::atomic<bool> counting{false};
-// Set by the program, to make the runtime use its emergency pool once (app/exception_pool.h).
+// Set before counting, to make the runtime use its emergency pool once.
 std::atomic<bool> failNextAllocation{false};
 // The function that fails, or -1 for a call of any; and the one that fails from then on.
 LONG failingPoint = -1;
@@ -340,15 +338,6 @@ CountedBlocks countedBlocks;
 } // namespace
 } // namespace zelk_faults
 
-namespace app {
-
-void refuseNextAllocation() noexcept
-{
-    zelk_faults::failNextAllocation = true;
-}
-
-} // namespace app
-
 extern "C" {
 void* __real_malloc(std::size_t size);
 void* __real_calloc(std::size_t count, std::size_t size);
@@ -454,8 +443,14 @@ int WINAPI __wrap_wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR command
 {
     // The runtime's first exception allocates the unwinder's tables and the thread's exception
     // state, and keeps them for good: made before counting, they are not taken for the program's.
-    // Its emergency pool the program readies itself, first of all and counted (app/exception_pool.h),
-    // with the fault build's refusal.
+    // The second finds no memory, and takes its room from the emergency pool, whose mutex
+    // winpthreads makes then, with the heap: a fault of the runtime's that the torture run would
+    // otherwise meet at every allocation that fails from then on (docs/failure-paths.md).
+    try {
+        throw 0;
+    } catch (int) {
+    }
+    zelk_faults::failNextAllocation = true;
     try {
         throw 0;
     } catch (int) {

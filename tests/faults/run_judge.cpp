@@ -152,6 +152,11 @@ const std::vector<AllowedLeftover>& allowedLeftovers()
 const std::vector<KnownEnd>& knownEnds()
 {
     static const std::vector<KnownEnd> ends = {
+        // The emergency pool of the C++ runtime's exceptions locks a mutex that winpthreads makes
+        // with the heap the first time: where allocations fail for good, locking it throws, the
+        // throw finds no memory but in the pool, and the stack runs out. The crash report says so.
+        {{"malloc", "calloc", "realloc"}, FailureMode::fromThenOn, {}, {"0xC00000FD"},
+         "the C++ runtime's exception pool cannot make its mutex"},
         // A stack overflow comes with the room that the system kept on the thread's stack: where it
         // can keep none for good, Wine's 64-bit exception dispatch cannot run in the page or less
         // that is left, nor the unoptimised frames of the 32-bit coverage build's report, and the
