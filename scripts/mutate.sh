@@ -132,13 +132,13 @@ fi
 
 mapfile -t all < <(python3 scripts/mutants.py labels)
 if [ "$mode" = sample ]; then
-  seed=${ZELK_MUTANT_SAMPLE:-$(date -u +%Y%m)}
+  sample_month=${ZELK_MUTANT_SAMPLE:-$(date -u +%Y%m)}
   # Chosen by a hash of each mutant's id with the month's number: a change of other code, which
   # adds or takes mutants, leaves the month's choice of the others as it was.
   mapfile -t all < <(printf '%s\n' "${all[@]}" | python3 -c "
 import hashlib, sys
 lines = sys.stdin.read().splitlines()
-key = lambda line: hashlib.sha1(('$seed ' + line.split()[0]).encode()).hexdigest()
+key = lambda line: hashlib.sha1(('$sample_month ' + line.split()[0]).encode()).hexdigest()
 print('\n'.join(sorted(lines, key=key)[:$count]))")
 fi
 total=${#all[@]}
