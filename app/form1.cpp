@@ -402,11 +402,7 @@ BoxOutcome Form1::takeIntoLog(const std::wstring& text) const noexcept
 {
     // The edit's taking a text of some megabytes holds the window's thread for seconds.
     const win32::WaitCursor waitCursor;
-    try {
-        return outcomeOf(replaceLogText(control(ControlId::txtADIF), text));
-    } catch (const std::bad_alloc&) {
-        return Refusal{Refusal::Reason::NoMemoryForDrop};
-    }
+    return outcomeOf(replaceLogText(control(ControlId::txtADIF), text));
 }
 
 template <typename Compose, typename WithoutHeap>

@@ -71,6 +71,20 @@ std::vector<HWND> children(HWND parent)
     return found;
 }
 
+// The clipboard, opened as the program under test or a clipboard manager may have it for a moment.
+class HeldClipboard {
+public:
+    HeldClipboard()
+    {
+        if (!waitUntil([] { return OpenClipboard(nullptr) != FALSE; })) {
+            throw std::runtime_error("the clipboard cannot be opened");
+        }
+    }
+    HeldClipboard(const HeldClipboard&) = delete;
+    HeldClipboard& operator=(const HeldClipboard&) = delete;
+    ~HeldClipboard() { CloseClipboard(); }
+};
+
 // The clipboard takes the memory of each format, as one copy; what it refuses is freed here.
 void putOnClipboard(const std::vector<std::pair<UINT, HGLOBAL>>& blocks)
 {
@@ -83,17 +97,18 @@ void putOnClipboard(const std::vector<std::pair<UINT, HGLOBAL>>& blocks)
         freeAll();
         throw std::runtime_error("GlobalAlloc failed");
     }
-    if (!waitUntil([] { return OpenClipboard(nullptr) != FALSE; })) {
-        freeAll();
-        throw std::runtime_error("the clipboard cannot be opened");
-    }
-    EmptyClipboard();
-    for (const auto& [format, memory] : blocks) {
-        if (SetClipboardData(format, memory) == nullptr) {
-            GlobalFree(memory);
+    try {
+        const HeldClipboard held;
+        EmptyClipboard();
+        for (const auto& [format, memory] : blocks) {
+            if (SetClipboardData(format, memory) == nullptr) {
+                GlobalFree(memory);
+            }
         }
+    } catch (...) {
+        freeAll();
+        throw;
     }
-    CloseClipboard();
 }
 
 void putOnClipboard(UINT format, HGLOBAL memory)
@@ -121,9 +136,7 @@ void copyText(const std::wstring& text)
 
 std::wstring clipboardText()
 {
-    if (!waitUntil([] { return OpenClipboard(nullptr) != FALSE; })) {
-        throw std::runtime_error("the clipboard cannot be opened");
-    }
+    const HeldClipboard held;
     std::wstring text;
     if (const HANDLE memory = GetClipboardData(CF_UNICODETEXT); memory != nullptr) {
         if (const auto* locked = static_cast<const wchar_t*>(GlobalLock(memory)); locked != nullptr) {
@@ -131,7 +144,6 @@ std::wstring clipboardText()
             GlobalUnlock(memory);
         }
     }
-    CloseClipboard();
     return text;
 }
 
