@@ -308,6 +308,38 @@ bool UploadProgram::isRunning() const noexcept
     return WaitForSingleObject(processHandle_.get(), 0) == WAIT_TIMEOUT;
 }
 
+bool UploadProgram::caughtUp(std::chrono::milliseconds wait) const
+{
+    // The mark is the call sign box's modified flag, which the program neither sets nor reads: a
+    // message posted behind those queued sets it, and a sent one, which the thread takes before
+    // any posted, reads it. Two rounds, for what the first round's messages posted.
+    const HWND mark = control(app::ControlId::txtCallsign);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    const auto ask = [&](UINT message, WPARAM wParam, DWORD_PTR& answer) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return left.count() > 0 && SendMessageTimeoutW(mark, message, wParam, 0, SMTO_NORMAL,
+                                                       static_cast<UINT>(left.count()), &answer) != 0;
+    };
+    DWORD_PTR modified = 0;
+    DWORD_PTR ignored = 0;
+    if (!ask(EM_GETMODIFY, 0, modified)) {
+        return false;
+    }
+    for (int round = 0; round < 2; ++round) {
+        if (!ask(EM_SETMODIFY, FALSE, ignored) || !PostMessageW(mark, EM_SETMODIFY, TRUE, 0)) {
+            return false;
+        }
+        DWORD_PTR set = 0;
+        while (ask(EM_GETMODIFY, 0, set) && set == 0) {
+            Sleep(1);
+        }
+        if (set == 0) {
+            return false;
+        }
+    }
+    return ask(EM_SETMODIFY, modified, ignored);
+}
+
 DWORD UploadProgram::waitForExitCode() const
 {
     DWORD code = 0;

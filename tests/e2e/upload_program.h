@@ -109,6 +109,11 @@ public:
     [[nodiscard]] DWORD processId() const noexcept { return process_.dwProcessId; }
     [[nodiscard]] const std::filesystem::path& folder() const noexcept { return folder_.path(); }
     [[nodiscard]] bool isRunning() const noexcept;
+    // Waits until the window's thread has handled what was queued for it before the call, and what
+    // that queued in turn: what those messages ended in has happened, or is on screen (a message
+    // box's window exists once its loop handles messages). False where the window is gone or has
+    // not come so far within the wait.
+    [[nodiscard]] bool caughtUp(std::chrono::milliseconds wait = std::chrono::seconds(15)) const;
     // Waits for the program to end and returns its exit code; throws if it does not end.
     [[nodiscard]] DWORD waitForExitCode() const;
     [[nodiscard]] HWND focusedWindow() const noexcept;

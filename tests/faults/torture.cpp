@@ -57,8 +57,6 @@ using BoxTexts = std::array<std::wstring, kBoxes.size()>;
 
 // How long a step may take to show its outcome: a run that shows none by then hangs.
 constexpr std::chrono::seconds kStepTime{15};
-// How long a step that looks done is watched for a message that comes late.
-constexpr std::chrono::milliseconds kSettleTime{300};
 
 // An OLE drag that a thread of the driver's makes, as another program's would: the program's
 // Drop may hold it with a message box of its own, which the driver must be free to read and
@@ -481,10 +479,6 @@ std::optional<StepEnd> waitForStepEnd(const UploadProgram& program, const Contro
                                       const StepEnd* expected, const BoxTexts& before)
 {
     StepEnd end;
-    if (expected == nullptr && !step.changesText) {
-        // Nothing to wait for but a message that may come.
-        Sleep(static_cast<DWORD>(4 * kSettleTime.count()));
-    }
     const bool came = waitUntil(
         [&] {
             if ((end.box = program.openMessageBox())) {
@@ -503,11 +497,16 @@ std::optional<StepEnd> waitForStepEnd(const UploadProgram& program, const Contro
                 }
                 return true;
             }
+            // A drag's step is over once the drop has returned to its source.
+            if (step.drag && !step.drag->effect()) {
+                return false;
+            }
             const std::optional<BoxTexts> now = answeredTexts(program);
             const bool done = now && (expected != nullptr ? !expected->box && *now == expected->texts
                                                           : !step.changesText || *now != before);
             if (done) {
-                Sleep(static_cast<DWORD>(kSettleTime.count()));
+                // What the step's messages went on to show or end in, as late as it comes.
+                static_cast<void>(program.caughtUp());
                 end.box = program.openMessageBox();
                 end.ended = !program.isRunning();
                 return true;
@@ -589,8 +588,7 @@ std::string exitCodeText(DWORD code)
 // exit code: the run ends there, told to the user. None where the program goes on as it should.
 std::optional<RunResult> endAfterBox(const UploadProgram& program, const Control& control)
 {
-    Sleep(static_cast<DWORD>(kSettleTime.count()));
-    if (program.isRunning() && !program.openMessageBox() && windowAnswers(program)) {
+    if (program.caughtUp() && program.isRunning() && !program.openMessageBox()) {
         return std::nullopt;
     }
     std::optional<MessageBoxView> box;
@@ -809,9 +807,9 @@ struct Choice {
     bool countOnly = false;
     unsigned share = 0;
     unsigned shares = 1;
-    // The count that a share's runs are made of. A path's count is mostly the window procedure's
-    // lookups, one for each message that the window gets, which the machine's load makes more or
-    // fewer: counted by each share, the shares' runs would not be one path's runs.
+    // The count that a share's runs are made of, counted once for all shares: a count can move
+    // between runs (the stack overflow's by two, seen on an idle machine), and counted by each
+    // share, the shares' runs would not be one path's runs.
     LONG sharedCalls = 0;
     std::optional<std::pair<unsigned, unsigned>> shallow;
     std::optional<Run> only;
