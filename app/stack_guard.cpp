@@ -20,8 +20,8 @@ constexpr std::uintptr_t kGuardBeforeStart = static_cast<std::uintptr_t>(0x2F8A6
 
 // A frame that was overrun must not return, and nothing on its stack may be trusted, exception
 // handlers included: the program ends at once, with the code Windows gives such a failure.
-// GCOVR_EXCL_START: the handlers run only where the program's own code overruns a buffer, which
-// no test can make it do; their end is the system's, as the crash report's is.
+// The program's code reaches them only where it overruns a buffer: tests/unit/overrun_test.cpp
+// calls them in a process of their own.
 [[noreturn]] void endAtOnce(const char* message) noexcept
 {
     OutputDebugStringA(message);
@@ -45,7 +45,6 @@ __attribute__((noreturn)) void __chk_fail()
 {
     endAtOnce("*** buffer overflow detected ***: terminated\n");
 }
-// GCOVR_EXCL_STOP
 
 } // extern "C"
 

@@ -20,9 +20,8 @@ public:
     {
     }
 
-    // Read only where an exception escapes a test: the program reads the fields. GCOVR_EXCL_START
+    // Read only where an exception escapes a test: the program reads the fields.
     [[nodiscard]] const char* what() const noexcept override { return "the send command failed"; }
-    // GCOVR_EXCL_STOP
     [[nodiscard]] const std::wstring& summary() const noexcept { return summary_; }
     [[nodiscard]] DWORD error() const noexcept { return error_; }
     [[nodiscard]] const std::wstring& advice() const noexcept { return advice_; }

@@ -31,9 +31,8 @@ public:
         return error;
     }
 
-    // Read only where an exception escapes a test: the program reads the reason. GCOVR_EXCL_START
+    // Read only where an exception escapes a test: the program reads the reason.
     [[nodiscard]] const char* what() const noexcept override { return "the file could not be read as text"; }
-    // GCOVR_EXCL_STOP
     [[nodiscard]] Reason reason() const noexcept { return reason_; }
     [[nodiscard]] DWORD error() const noexcept { return error_; }
     // The text's characters where there are too many, the file's bytes where there are too many.

@@ -253,6 +253,8 @@ TEST(WideFromLibraryTextTest, TooLittleRoomIsRefused)
     } catch (const upload::SendFailure& failure) {
         EXPECT_EQ(failure.summary(), L"The library's reply could not be converted from the system's code page.");
         EXPECT_EQ(failure.error(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+        // What a test that it escapes prints: what failed, not the runtime's "std::exception".
+        EXPECT_STREQ(failure.what(), "the send command failed");
     }
 }
 

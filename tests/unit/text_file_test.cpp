@@ -216,6 +216,8 @@ TEST(TextFileTest, AFileOfGigabytesIsRefusedByItsSizeWithoutBeingRead)
     } catch (const win32::TextFileError& error) {
         EXPECT_EQ(static_cast<int>(error.reason()), static_cast<int>(Reason::TooManyBytes));
         EXPECT_EQ(error.count(), kBytes);
+        // What a test that it escapes prints: what failed, not the runtime's "std::exception".
+        EXPECT_STREQ(error.what(), "the file could not be read as text");
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     PROCESS_MEMORY_COUNTERS after{};
