@@ -89,6 +89,40 @@ RunResult judgeToldStep(const ToldStep& told)
     return {Outcome::message, said};
 }
 
+RunResult judgeEnd(const EndSeen& seen)
+{
+    const std::string step = seen.step.empty() ? std::string() : seen.step + ": ";
+    const bool crashCode = seen.crashExitCode && seen.exitCode == *seen.crashExitCode;
+    if (seen.said && seen.crashReport) {
+        // The program's own end, where the system could no longer hand the window its input.
+        if (seen.exitCode == kCouldNotGoOn) {
+            return {Outcome::message, *seen.said};
+        }
+        if (!crashCode) {
+            return bad(step + "the program ended with " + exitCodeText(seen.exitCode) + " after its crash report \"" +
+                       *seen.said + "\"");
+        }
+        return {Outcome::crashReport, {}};
+    }
+    if (seen.said) {
+        if (seen.exitCode != kCouldNotGoOn) {
+            return bad(step + "the program ended with " + exitCodeText(seen.exitCode) + " after \"" + *seen.said + "\"");
+        }
+        if (seen.wrongWords) {
+            return bad(step + "its last words: " + *seen.wrongWords);
+        }
+        return {Outcome::message, *seen.said};
+    }
+    // Where the report or the message could not be shown, the end that it would have told of.
+    if (seen.messageBoxFailed && crashCode) {
+        return {Outcome::crashReport, "(a crash report that the system could not show)"};
+    }
+    if (seen.messageBoxFailed && seen.exitCode == kCouldNotGoOn) {
+        return {Outcome::message, kUnshownMessage};
+    }
+    return bad(step + "the program ended without a word, exit code " + exitCodeText(seen.exitCode));
+}
+
 RunResult judgeRunEnd(RunResult result, const RunEnd& end)
 {
     if (end.failure.failures == 0 && !end.namedFunction.empty()) {

@@ -69,6 +69,22 @@ struct ToldStep {
 // The message outcome, with what it said, or the bad end that the message is.
 RunResult judgeToldStep(const ToldStep& told);
 
+// A program that ended in a step, or once a box of its was dismissed: what it said last (its box,
+// where one showed), whether that was the crash report, how its words were judged, whether a box
+// could not be shown, and its exit code, beside the crash's in the run without failures where an
+// unshown box may have been the crash report.
+struct EndSeen {
+    std::string step;
+    std::optional<std::string> said;
+    bool crashReport = false;
+    std::optional<std::string> wrongWords;
+    bool messageBoxFailed = false;
+    DWORD exitCode = 0;
+    std::optional<DWORD> crashExitCode;
+};
+// The end told by the program's message or its crash report, or the bad end that it is.
+RunResult judgeEnd(const EndSeen& seen);
+
 // How a run ended as a whole: the path, the failure made, and what was open once it was idle
 // again, beside the run without failures.
 struct RunEnd {

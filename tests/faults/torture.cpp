@@ -48,7 +48,6 @@ using namespace zelk_test;
 using app::ControlId;
 using zelk_faults::Control;
 using zelk_faults::FailureMode;
-using zelk_torture::kCouldNotGoOn;
 using zelk_torture::Outcome;
 using zelk_torture::RunResult;
 
@@ -596,21 +595,18 @@ std::optional<RunResult> endAfterBox(const UploadProgram& program, const Control
     if (box) {
         program.dismiss(*box);
     }
-    DWORD code = 0;
+    zelk_torture::EndSeen seen;
     try {
-        code = program.waitForExitCode();
+        seen.exitCode = program.waitForExitCode();
     } catch (const std::runtime_error&) {
         return RunResult{Outcome::bad, "the window stopped answering and the program does not end"};
     }
-    if (code == kCouldNotGoOn && (box || messageBoxFailed(control))) {
-        if (box) {
-            if (const std::optional<std::string> wrong = wrongWords(control, box->text)) {
-                return RunResult{Outcome::bad, "its last words: " + *wrong};
-            }
-        }
-        return RunResult{Outcome::message, box ? utf8(box->text) : "(a message that the system could not show)"};
+    if (box) {
+        seen.said = utf8(box->text);
+        seen.wrongWords = wrongWords(control, box->text);
     }
-    return RunResult{Outcome::bad, "the program ended with " + exitCodeText(code) + (box ? " after \"" + utf8(box->text) + "\"" : " without a word")};
+    seen.messageBoxFailed = messageBoxFailed(control);
+    return zelk_torture::judgeEnd(seen);
 }
 
 // A run that ends well ends with the program closing when the user closes it, with exit code 0:
@@ -711,15 +707,12 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
                                       (changed.empty() ? " the boxes hold what they held" : changed)};
         }
         if (end->ended) {
-            // Where the report or the message could not be shown, the end that it would have told of.
-            const DWORD code = program.waitForExitCode();
-            if (messageBoxFailed(block.control()) && baseline != nullptr && baseline->exitCode == code) {
-                return {Outcome::crashReport, "(a crash report that the system could not show)"};
-            }
-            if (messageBoxFailed(block.control()) && code == kCouldNotGoOn) {
-                return {Outcome::message, "(a message that the system could not show)"};
-            }
-            return {Outcome::bad, step.name + ": the program ended without a word, exit code " + exitCodeText(code)};
+            zelk_torture::EndSeen seen;
+            seen.step = step.name;
+            seen.messageBoxFailed = messageBoxFailed(block.control());
+            seen.exitCode = program.waitForExitCode();
+            seen.crashExitCode = baseline != nullptr ? baseline->exitCode : std::nullopt;
+            return zelk_torture::judgeEnd(seen);
         }
         if (record != nullptr) {
             record->steps.push_back(*end);
@@ -731,15 +724,13 @@ RunResult runPath(const Path& path, const ControlBlock& block, Baseline* record,
                 record->exitCode = code;
                 return {Outcome::crashReport, {}};
             }
-            // The program's own end, where the system could no longer hand the window its input.
-            if (code == kCouldNotGoOn) {
-                return {Outcome::message, utf8(end->box->text)};
-            }
-            if (!baseline->exitCode || code != *baseline->exitCode) {
-                return {Outcome::bad, step.name + ": the program ended with " + exitCodeText(code) + " after its crash report \"" +
-                                          utf8(end->box->text) + "\""};
-            }
-            return {Outcome::crashReport, {}};
+            zelk_torture::EndSeen seen;
+            seen.step = step.name;
+            seen.said = utf8(end->box->text);
+            seen.crashReport = true;
+            seen.exitCode = code;
+            seen.crashExitCode = baseline->exitCode;
+            return zelk_torture::judgeEnd(seen);
         }
         const bool asWithoutFailure = record != nullptr || (end->box.has_value() == expected->box.has_value() &&
                                                             (!end->box || end->box->text == expected->box->text) &&

@@ -128,6 +128,91 @@ INSTANTIATE_TEST_SUITE_P(
                  {Outcome::bad, "a box changed after"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+struct EndCase {
+    const char* name;
+    zelk_torture::EndSeen seen;
+    Verdict verdict;
+};
+
+void PrintTo(const EndCase& end, std::ostream* out)
+{
+    *out << end.name;
+}
+
+constexpr DWORD kCrashCode = 0xC0000005;
+const std::string kLastWords = "The window can no longer take input.";
+const std::string kReport = "Zelk Upload met an error that it cannot recover from.";
+
+template <typename Change>
+zelk_torture::EndSeen ended(DWORD exitCode, Change change)
+{
+    zelk_torture::EndSeen seen;
+    seen.step = "press";
+    seen.exitCode = exitCode;
+    change(seen);
+    return seen;
+}
+
+void said(zelk_torture::EndSeen& seen)
+{
+    seen.said = kLastWords;
+}
+
+void reported(zelk_torture::EndSeen& seen)
+{
+    seen.said = kReport;
+    seen.crashReport = true;
+    seen.crashExitCode = kCrashCode;
+}
+
+void unshownAfterACrash(zelk_torture::EndSeen& seen)
+{
+    seen.messageBoxFailed = true;
+    seen.crashExitCode = kCrashCode;
+}
+
+class EndJudgeTest : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndJudgeTest, AProgramEndsWellOnlyWithItsLastWordsAndItsCodeOrItsCrashReportAndTheCrashsCode)
+{
+    expectVerdict(zelk_torture::judgeEnd(GetParam().seen), GetParam().verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, EndJudgeTest,
+    ::testing::Values(
+        EndCase{"LastWords", ended(kCouldNotGoOn, said), {Outcome::message, kLastWords}},
+        EndCase{"LastWordsAndAnotherCode", ended(0, said),
+                {Outcome::bad, "press: the program ended with 0x00000000 after \"" + kLastWords}},
+        EndCase{"WrongLastWords", ended(kCouldNotGoOn, [](auto& seen) {
+                    said(seen);
+                    seen.wrongWords = "not the program's words";
+                }),
+                {Outcome::bad, "press: its last words: not the program's words"}},
+        EndCase{"LastWordsThatCouldNotShow", ended(kCouldNotGoOn, [](auto& seen) { seen.messageBoxFailed = true; }),
+                {Outcome::message, zelk_torture::kUnshownMessage}},
+        EndCase{"WithoutAWord", ended(kCouldNotGoOn, [](auto&) {}),
+                {Outcome::bad, "press: the program ended without a word, exit code 0x00000001"}},
+        EndCase{"WithoutAWordAfterAFailedBoxWithAnotherCode", ended(0, [](auto& seen) { seen.messageBoxFailed = true; }),
+                {Outcome::bad, "the program ended without a word, exit code 0x00000000"}},
+        EndCase{"TheCrashReport", ended(kCrashCode, reported), {Outcome::crashReport, ""}},
+        // Unless the crash report ends in the program's own end.
+        EndCase{"TheCrashReportAndTheProgramsOwnEnd", ended(kCouldNotGoOn, reported), {Outcome::message, kReport}},
+        EndCase{"TheCrashReportAndAnotherCode", ended(0xC00000FD, reported),
+                {Outcome::bad, "press: the program ended with 0xC00000FD after its crash report"}},
+        EndCase{"TheCrashReportWithoutACrashWithoutFailures", ended(kCrashCode, [](auto& seen) {
+                    reported(seen);
+                    seen.crashExitCode.reset();
+                }),
+                {Outcome::bad, "after its crash report"}},
+        EndCase{"ACrashReportThatCouldNotShow", ended(kCrashCode, unshownAfterACrash),
+                {Outcome::crashReport, "(a crash report that the system could not show)"}},
+        EndCase{"TheCrashsCodeWithoutAFailedBox", ended(kCrashCode, [](auto& seen) { seen.crashExitCode = kCrashCode; }),
+                {Outcome::bad, "the program ended without a word, exit code 0xC0000005"}},
+        EndCase{"AFailedBoxAndAnotherCrashsCode", ended(0xC00000FD, unshownAfterACrash),
+                {Outcome::bad, "the program ended without a word, exit code 0xC00000FD"}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 struct RunEndCase {
     const char* name;
     RunResult seen;
