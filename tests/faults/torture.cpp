@@ -11,7 +11,8 @@
 //   names every path, one a line.
 // torture.exe PATH [--count | --full [SHARE SHARES CALLS] | --shallow SAMPLE RUNS | --run CALL once|from-then-on |
 //              --fail FUNCTION CALL once|from-then-on]
-//   PATH is a path's name, or "all". --count only counts the path's fallible calls. --full, the
+//   PATH is a path's name, or "all". --count only counts the path's fallible calls, and prints what
+//   each step ended in without failures. --full, the
 //   default, runs them all, or the SHARE-th (from 0) of SHARES shares of the runs of CALLS calls, a
 //   count that every share is given, for runs side by side; --shallow runs RUNS of them, the ones
 //   that the number SAMPLE picks; --run only the one that fails that fallible call; --fail only
@@ -224,12 +225,12 @@ std::vector<Step> dropOf(std::vector<std::filesystem::path> files)
 
 // A drag from another process, as a file manager or an editor makes one: OLE's DoDragDrop onto
 // the log box, with data that offers what the offer function puts in it.
-Step oleDropOf(std::string what, std::function<void(OfferedData&)> offer)
+Step oleDropOf(std::string what, std::function<void(OfferedData&)> offer, bool changesText = true)
 {
     auto drag = std::make_shared<Drag>();
     return {"OLE drop of " + std::move(what),
             [drag, offer = std::move(offer)](const UploadProgram& program) { drag->start(program, offer); },
-            ControlId::txtADIF, true, drag};
+            ControlId::txtADIF, changesText, drag};
 }
 
 std::function<void(OfferedData&)> offeredFiles(std::vector<std::filesystem::path> files)
@@ -281,6 +282,31 @@ std::vector<Path> paths()
          {oleDropOf("several files", offeredFiles({logFiles().one, logFiles().two}))}},
         {"ole-drop-text", [] { return ProgramSetup{}; },
          {oleDropOf("a text", [](OfferedData& data) { data.offer(CF_UNICODETEXT, [] { return globalTextOf(kDraggedText); }); })}},
+        // Sources that fail as IDataObject's documentation lets them: one that cannot hand its text
+        // or its files over (told, with the source's error, the log box as it was), and one that
+        // cannot say what it offers (nothing taken, and the drag hears so). Every OLE drag here
+        // meets a source whose EnumFormatEtc is not implemented, which the documentation allows.
+        {"ole-drop-text-not-handed-over", [] { return ProgramSetup{}; },
+         {oleDropOf("a text that its source cannot hand over",
+                    [](OfferedData& data) {
+                        data.offer(CF_UNICODETEXT, [] { return globalTextOf(kDraggedText); });
+                        data.failGetData(E_OUTOFMEMORY);
+                    },
+                    false)}},
+        {"ole-drop-files-not-handed-over", [] { return ProgramSetup{}; },
+         {oleDropOf("files that their source cannot hand over",
+                    [](OfferedData& data) {
+                        offeredFiles({logFiles().one})(data);
+                        data.failGetData(STG_E_MEDIUMFULL);
+                    },
+                    false)}},
+        {"ole-drop-offer-unknown", [] { return ProgramSetup{}; },
+         {oleDropOf("data whose source cannot say what it offers",
+                    [](OfferedData& data) {
+                        data.offer(CF_UNICODETEXT, [] { return globalTextOf(kDraggedText); });
+                        data.failQueryGetData(E_UNEXPECTED);
+                    },
+                    false)}},
         // A text that could not be converted: told, the log box as it was.
         {"ole-drop-ansi-text", [] { return ProgramSetup{}; },
          {oleDropOf("an ANSI text", [](OfferedData& data) {
@@ -825,6 +851,24 @@ bool torture(const Path& path, const Choice& choice)
     if (choice.countOnly) {
         std::printf("torture: %s %s: %ld fallible calls\n", buildName(), path.name.c_str(),
                     static_cast<long>(baseline.fallibleCalls));
+        // What each step ended in without failures, which every run is held to, a line a step.
+        const auto oneLine = [](std::string text) {
+            for (std::size_t at = text.find_first_of("\r\n"); at != std::string::npos; at = text.find_first_of("\r\n", at)) {
+                text.replace(at, 1, text[at] == '\r' ? "\\r" : "\\n");
+            }
+            return text;
+        };
+        for (std::size_t index = 0; index < baseline.steps.size(); ++index) {
+            const StepEnd& end = baseline.steps[index];
+            std::string shown = end.box ? "the box \"" + oneLine(utf8(end.box->text)) + "\"" : "no box";
+            for (std::size_t box = 0; box < kBoxes.size(); ++box) {
+                // A password is told by its length alone.
+                shown += ", box " + std::to_string(box + 1) +
+                         (kBoxes[box] == ControlId::txtPassword ? " of " + std::to_string(end.texts[box].size()) + " characters"
+                                                                 : " \"" + oneLine(utf8(end.texts[box]).substr(0, 40)) + "\"");
+            }
+            std::printf("torture:   %s: %s\n", path.steps[index].name.c_str(), shown.c_str());
+        }
         return true;
     }
     const LONG calls = choice.sharedCalls > 0 ? choice.sharedCalls : baseline.fallibleCalls;

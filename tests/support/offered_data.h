@@ -22,6 +22,8 @@ public:
     void offer(CLIPFORMAT format, std::function<HGLOBAL()> make) { blocks_[format] = std::move(make); }
     // Offers the format, and then answers GetData with the error, as a source that fails does.
     void failGetData(HRESULT error) { getDataError_ = error; }
+    // Answers every QueryGetData with the error, as a source that cannot say what it offers does.
+    void failQueryGetData(HRESULT error) { queryGetDataError_ = error; }
     // Answers GetData with a medium of another kind than the global memory asked for, as a source
     // that gets COM's rules wrong does.
     void handOverIn(DWORD medium) { medium_ = medium; }
@@ -57,6 +59,9 @@ public:
     }
     HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override
     {
+        if (FAILED(queryGetDataError_)) {
+            return queryGetDataError_;
+        }
         return (format->tymed & TYMED_HGLOBAL) != 0 && blocks_.contains(format->cfFormat) ? S_OK : DV_E_FORMATETC;
     }
     HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
@@ -72,6 +77,7 @@ public:
 private:
     std::map<CLIPFORMAT, std::function<HGLOBAL()>> blocks_;
     HRESULT getDataError_ = S_OK;
+    HRESULT queryGetDataError_ = S_OK;
     DWORD medium_ = TYMED_HGLOBAL;
 };
 
