@@ -84,7 +84,7 @@ bool decodeInto(std::wstring& text, UINT codePage, DWORD flags, std::string_view
     // The conversions count in int. Only a 64-bit process that read more than 2 GiB of a log,
     // more than any build's most characters let through, comes into the branch.
     if (bytes.size() > kMostCharacters) {
-        throw TextFileError::overLimit(Reason::TooManyBytes, static_cast<std::uint64_t>(bytes.size())); // GCOVR_EXCL_LINE
+        throw TextFileError::overLimit(Reason::TooManyBytes, static_cast<std::uint64_t>(bytes.size()));
     }
     const auto byteLength = static_cast<int>(bytes.size());
     // No code page makes more characters than bytes, so room for that many will do in one pass.

@@ -255,20 +255,19 @@ TEST(TextFileTest, ALogCutShortWhileItIsReadIsReadAsFarAsItGoes)
     EXPECT_EQ(text, L"<CALL:4>Q1AB <EOR>");
 }
 
-// A log larger than a 32-bit process can hold, read with a limit of characters that lets it
-// through: refused, without a byte of it read, for want of memory, or, beyond what the process
-// can address at all, for its size.
-TEST(TextFileTest, ALogLargerThanTheProcessCanHoldIsRefused)
+// A log of more bytes than the platform's conversions count, read with a limit of characters that
+// lets it through: refused for its size. A 64-bit process reads it first (and holds it: the test
+// has an entry of its own, which waits for room); a 32-bit one cannot hold it, and says so
+// without a byte of it read. Beyond what the process can address at all, refused for its size.
+TEST(LargeLogReadTest, ALogOfMoreBytesThanTheConversionsCountIsRefused)
 {
-    if (sizeof(void*) == 8) {
-        GTEST_SKIP() << "a 64-bit process can hold it";
-    }
+    constexpr bool kHoldsIt = sizeof(void*) == 8;
     const struct {
         std::uint64_t bytes;
         std::size_t mostCharacters;
         Reason reason;
     } logs[] = {
-        {2'500'000'000ULL, kNoLimit, Reason::NoMemory},
+        {2'500'000'000ULL, kNoLimit, kHoldsIt ? Reason::TooManyBytes : Reason::NoMemory},
         {5'000'000'000ULL, 2'000'000'000, Reason::TooManyBytes},
     };
     const zelk_test::TempFolder folder;
