@@ -83,10 +83,8 @@ bool Dpi::messageFont(UINT dpi, LOGFONTW& font) const noexcept
         return true;
     }
     // The older function gives the font at the system's dpi, scaled here to the one asked for.
-    // Only a system without the newer one comes here, and its failure is the fault build's alone,
-    // whose system has the newer one.
     if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-        return false; // GCOVR_EXCL_LINE
+        return false;
     }
     font = metrics.lfMessageFont;
     font.lfHeight = MulDiv(font.lfHeight, static_cast<int>(dpi), static_cast<int>(system()));

@@ -28,10 +28,8 @@ HMODULE loadSystemLibrary(const wchar_t* fileName) noexcept
     // The full path names the system's copy on every Windows; a bare name would be searched for.
     wchar_t path[MAX_PATH + 64]{};
     const UINT folderLength = GetSystemDirectoryW(path, MAX_PATH);
-    // Only a system without the search flags comes here, and its failure is the fault build's
-    // alone, whose system has the flags.
     if (folderLength == 0) {
-        return nullptr; // GCOVR_EXCL_LINE
+        return nullptr;
     }
     const std::size_t nameLength = std::wcslen(fileName);
     // No system folder is that long; the check keeps the copy below within the buffer whatever

@@ -32,6 +32,10 @@ struct Control {
     std::array<char, kNameLength> failName;
     LONG failAt;
     FailureMode mode;
+    // A second function, named apart from the first, that fails once at its call numbered so, for
+    // the places that only two failures together reach; empty for none.
+    std::array<char, kNameLength> alsoFailName;
+    LONG alsoFailAt;
 
     // Kept by the program from its wWinMain on: the name of each fault point, the calls that each
     // took, and all fallible calls together.
@@ -47,6 +51,9 @@ struct Control {
     LONG failures;
     // The error code that the first failed call set (GetLastError's), 0 where it sets none.
     LONG failedError;
+    // How many calls of the second function named were failed, and the error code that it set.
+    LONG alsoFailures;
+    LONG alsoFailedError;
     // What is open now of what the program's calls opened since its wWinMain began.
     std::array<LONG, kResourceCount> balance;
     // Where the first allocations that were failed were asked for, as offsets in the program.

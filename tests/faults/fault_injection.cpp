@@ -66,6 +66,8 @@ std::atomic<bool> failNextAllocation{false};
 // The function that fails, or -1 for a call of any; and the one that fails from then on.
 LONG failingPoint = -1;
 std::atomic<LONG> failingForGood{-1};
+// The second function named, which fails once beside the first; -1 for none.
+LONG alsoFailingPoint = -1;
 
 // How many threads are inside winpthreads' locking now: the heap blocks that it makes there for a
 // mutex or a once-object the first time are the runtime's, and where they cannot be had it ends
@@ -84,6 +86,10 @@ bool shouldFail(LONG point) noexcept
     }
     const LONG call = InterlockedIncrement(&control->calls[static_cast<std::size_t>(point)]);
     const LONG fallibleCall = InterlockedIncrement(&control->fallibleCalls);
+    if (point == alsoFailingPoint && call == control->alsoFailAt) {
+        InterlockedIncrement(&control->alsoFailures);
+        return true;
+    }
     if (failingForGood == point) {
         InterlockedIncrement(&control->failures);
         return true;
@@ -147,7 +153,9 @@ struct Fallible<Point, Result(WINAPI*)(Arguments...)> {
                 // Each of the errors that the documentation gives, in turn by the function's call.
                 const DWORD error = Point::errors[static_cast<std::size_t>(control->calls[Point::id]) % Point::errors.size()];
                 SetLastError(error);
-                if (control->failures == 1) {
+                if (Point::id == alsoFailingPoint && control->calls[Point::id] == control->alsoFailAt) {
+                    control->alsoFailedError = static_cast<LONG>(error);
+                } else if (control->failures == 1) {
                     control->failedError = static_cast<LONG>(error);
                 }
             }
@@ -429,6 +437,9 @@ void openControl() noexcept
         std::strncpy(control->names[point].data(), kPointNames[point], kNameLength - 1);
         if (std::strcmp(kPointNames[point], control->failName.data()) == 0) {
             failingPoint = static_cast<LONG>(point);
+        }
+        if (std::strcmp(kPointNames[point], control->alsoFailName.data()) == 0) {
+            alsoFailingPoint = static_cast<LONG>(point);
         }
     }
 }

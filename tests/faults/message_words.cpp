@@ -111,7 +111,8 @@ std::optional<std::string> wrongSystemError(const MessageSources& sources, const
     }
     const bool toldBefore = std::find(failure.toldWithoutFailure.begin(), failure.toldWithoutFailure.end(), *code) !=
                             failure.toldWithoutFailure.end();
-    if (made && *code != *made && !toldBefore) {
+    const bool setBySecond = failure.alsoError && *code == *failure.alsoError;
+    if (made && *code != *made && !toldBefore && !setBySecond) {
         return "error " + zelk_test::utf8FromWide(inserts[1]) + ", where the failed call set " + std::to_string(*made);
     }
     const auto unknown = sources.table.find(sources.unknownErrorId);

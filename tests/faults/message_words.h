@@ -46,6 +46,8 @@ struct MadeFailure {
     // The error codes that the step told of without the failure: a failure that came after the
     // step's own (the message's words could not be read, say) leaves them as they were.
     std::vector<DWORD> toldWithoutFailure = {};
+    // What a second failure, made beside the first, set as the last error.
+    MadeError alsoError = std::nullopt;
 };
 
 // The error codes that a message gives ("... (error 126)"), in its order.

@@ -128,6 +128,9 @@ RunResult judgeRunEnd(RunResult result, const RunEnd& end)
     if (end.failure.failures == 0 && !end.namedFunction.empty()) {
         result = bad("the path makes no call " + std::to_string(end.namedCall) + " of " + end.namedFunction);
     }
+    if (end.alsoFailures == 0 && !end.alsoFunction.empty()) {
+        result = bad("the path makes no call " + std::to_string(end.alsoCall) + " of " + end.alsoFunction);
+    }
     if (end.mustEnd && result.outcome != Outcome::bad && result.outcome != *end.mustEnd) {
         result = bad("ended as without the failure, which the program must tell");
     }

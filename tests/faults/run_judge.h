@@ -96,6 +96,11 @@ struct RunEnd {
     long namedCall = 0;
     // How a run named so must end, where it must.
     std::optional<Outcome> mustEnd;
+    // The second function that the run was to fail once, which of its calls, and how many of its
+    // calls were failed.
+    std::string alsoFunction;
+    long alsoCall = 0;
+    long alsoFailures = 0;
     std::array<long, zelk_faults::kResourceCount> balance{};
     std::array<long, zelk_faults::kResourceCount> balanceWithoutFailure{};
 };

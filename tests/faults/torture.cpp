@@ -10,13 +10,14 @@
 // torture.exe --list
 //   names every path, one a line.
 // torture.exe PATH [--count | --full [SHARE SHARES CALLS] | --shallow SAMPLE RUNS | --run CALL once|from-then-on |
-//              --fail FUNCTION CALL once|from-then-on]
+//              --fail FUNCTION CALL once|from-then-on [--also FUNCTION CALL]]
 //   PATH is a path's name, or "all". --count only counts the path's fallible calls, and prints what
 //   each step ended in without failures. --full, the
 //   default, runs them all, or the SHARE-th (from 0) of SHARES shares of the runs of CALLS calls, a
 //   count that every share is given, for runs side by side; --shallow runs RUNS of them, the ones
 //   that the number SAMPLE picks; --run only the one that fails that fallible call; --fail only
-//   the one that fails the CALL-th call of the named function (1 for its first).
+//   the one that fails the CALL-th call of the named function (1 for its first), and with --also the
+//   CALL-th call of a second function once beside it.
 // Prints a line for each path, and one for each run that ended badly; fails if any did.
 
 #include "tests/e2e/upload_program.h"
@@ -144,6 +145,9 @@ struct Run {
     FailureMode mode;
     std::string function;
     std::optional<Outcome> mustEnd = std::nullopt;
+    // A second function that fails once, at its call numbered so, beside the first.
+    std::string alsoFunction = {};
+    LONG alsoCall = 0;
 };
 
 // A path, and the runs of it that every sample makes: those that ended badly before their mend,
@@ -255,9 +259,15 @@ std::vector<Path> paths()
     return {
         // The window refused at its creation: the error told is the procedure's, not error 0. And
         // a message loop that the system can no longer serve: the program says that it cannot go on.
+        // Two failures together, as a system without the newer functions meets them: the message
+        // font's newer function not found and the older one failing (the window opens in the
+        // system's font), and the library search's flags not found and the system folder not told
+        // (ole32 is not loaded, and the window takes drops through WM_DROPFILES alone).
         {"start-up", [] { return ProgramSetup{}; }, {},
          {{1, FailureMode::once, "SetWindowSubclass", Outcome::message},
-          {1, FailureMode::fromThenOn, "GetMessageW", Outcome::message}}},
+          {1, FailureMode::fromThenOn, "GetMessageW", Outcome::message},
+          {4, FailureMode::once, "GetProcAddress", std::nullopt, "SystemParametersInfoW", 1},
+          {5, FailureMode::once, "GetProcAddress", std::nullopt, "GetSystemDirectoryW", 1}}},
         // A box that could not be read: the press stops before the library is called.
         // And a library search that could not keep the current folder out: nothing is loaded.
         {"press-twice", [scripted] { return withLibrary(scripted); }, {press(), press()},
@@ -328,7 +338,8 @@ std::vector<Path> paths()
 // The shared block of one run, named in the program's environment.
 class ControlBlock {
 public:
-    ControlBlock(const std::string& failName, LONG failAt, FailureMode mode)
+    ControlBlock(const std::string& failName, LONG failAt, FailureMode mode, const std::string& alsoFailName = {},
+                 LONG alsoFailAt = 0)
         : name_(L"zelk-torture-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++runs_)),
           mapping_(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Control), name_.c_str()))
     {
@@ -342,6 +353,8 @@ public:
         std::strncpy(control_->failName.data(), failName.c_str(), zelk_faults::kNameLength - 1);
         control_->failAt = failAt;
         control_->mode = mode;
+        std::strncpy(control_->alsoFailName.data(), alsoFailName.c_str(), zelk_faults::kNameLength - 1);
+        control_->alsoFailAt = alsoFailAt;
         control_->failedPoint = -1;
     }
     ControlBlock(const ControlBlock&) = delete;
@@ -483,6 +496,9 @@ std::optional<std::string> wrongWords(const Control& control, const std::wstring
     zelk_torture::MadeFailure made;
     if (control.failedError != 0) {
         made.error = static_cast<DWORD>(control.failedError);
+    }
+    if (control.alsoFailedError != 0) {
+        made.alsoError = static_cast<DWORD>(control.alsoFailedError);
     }
     made.resourcesUnread =
         failedFunctionIsOneOf(control, {"FindResourceExW", "LoadResource", "LockResource", "SizeofResource"});
@@ -811,7 +827,8 @@ std::string describe(const Control& control, const Run& run)
     const std::string_view failed = failedFunction(control);
     return (failed.empty() ? std::string("no function") : std::string(failed)) + " (call " +
            std::to_string(control.failedCall) + " of it, " + std::to_string(control.failedFallibleCall) + " of all) failing " +
-           (run.mode == FailureMode::once ? "once" : "from then on");
+           (run.mode == FailureMode::once ? "once" : "from then on") +
+           (run.alsoFunction.empty() ? "" : ", and " + run.alsoFunction + " (call " + std::to_string(run.alsoCall) + " of it) once");
 }
 
 const char* buildName()
@@ -896,7 +913,7 @@ bool torture(const Path& path, const Choice& choice)
 
     std::array<unsigned, 5> outcomes{};
     for (const Run& run : runs) {
-        const ControlBlock block(run.function, run.fallibleCall, run.mode);
+        const ControlBlock block(run.function, run.fallibleCall, run.mode, run.alsoFunction, run.alsoCall);
         RunResult result;
         try {
             result = runPath(path, block, nullptr, &baseline);
@@ -910,6 +927,9 @@ bool torture(const Path& path, const Choice& choice)
         end.namedFunction = run.function;
         end.namedCall = static_cast<long>(run.fallibleCall);
         end.mustEnd = run.mustEnd;
+        end.alsoFunction = run.alsoFunction;
+        end.alsoCall = static_cast<long>(run.alsoCall);
+        end.alsoFailures = static_cast<long>(control.alsoFailures);
         // Read once idle, before the program closes.
         end.balance = balanceOf(control);
         end.balanceWithoutFailure = baseline.balance;
@@ -957,8 +977,10 @@ bool torture(const Path& path, const Choice& choice)
 constexpr char kUsage[] =
     "usage: torture.exe --list\n"
     "       torture.exe PATH|all [--count | --full [SHARE SHARES CALLS] | --shallow SAMPLE RUNS |\n"
-    "                             --run CALL once|from-then-on | --fail FUNCTION CALL once|from-then-on]\n"
-    "  --fail fails the CALL-th call (from 1) of the named function, e.g. --fail GetWindowTextW 1 once\n";
+    "                             --run CALL once|from-then-on |\n"
+    "                             --fail FUNCTION CALL once|from-then-on [--also FUNCTION CALL]]\n"
+    "  --fail fails the CALL-th call (from 1) of the named function, e.g. --fail GetWindowTextW 1 once;\n"
+    "  --also fails a second function's CALL-th call once beside it\n";
 
 } // namespace
 
@@ -992,8 +1014,14 @@ int wmain(int argc, wchar_t** argv)
         choice.shallow = std::pair{number(argv[3]), number(argv[4])};
     } else if (argc == 5 && std::wstring(argv[2]) == L"--run" && mode(argv[4])) {
         choice.only = Run{static_cast<LONG>(number(argv[3])), *mode(argv[4]), {}};
-    } else if (argc == 6 && std::wstring(argv[2]) == L"--fail" && mode(argv[5]) && number(argv[4]) > 0) {
+    } else if ((argc == 6 || (argc == 9 && std::wstring(argv[6]) == L"--also" && number(argv[8]) > 0 &&
+                               std::wstring(argv[7]) != argv[3])) &&
+               std::wstring(argv[2]) == L"--fail" && mode(argv[5]) && number(argv[4]) > 0) {
         choice.only = Run{static_cast<LONG>(number(argv[4])), *mode(argv[5]), utf8FromWide(argv[3])};
+        if (argc == 9) {
+            choice.only->alsoFunction = utf8FromWide(argv[7]);
+            choice.only->alsoCall = static_cast<LONG>(number(argv[8]));
+        }
     } else if (argc == 6 && std::wstring(argv[2]) == L"--full") {
         choice.share = number(argv[3]);
         choice.shares = std::max(1u, number(argv[4]));

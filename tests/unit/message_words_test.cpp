@@ -124,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"UnknownErrorWhereTheSystemsTextsCouldNotBeRead",
                   L"The log a could not be read.\n\nUnknown error. (error 5)",
                   MadeFailure{ERROR_NOT_ENOUGH_MEMORY, false, true, {ERROR_ACCESS_DENIED}}, nullptr},
+        WordsCase{"TheSecondFailuresErrorWhereTwoWereMade",
+                  L"The log a could not be read.\n\nAccess denied. (error 5)",
+                  MadeFailure{ERROR_PROC_NOT_FOUND, false, false, {}, ERROR_ACCESS_DENIED}, nullptr},
+        WordsCase{"AnotherErrorWhereTwoFailuresWereMade",
+                  L"The log a could not be read.\n\nAccess denied. (error 5)",
+                  MadeFailure{ERROR_PROC_NOT_FOUND, false, false, {}, ERROR_NOT_ENOUGH_MEMORY}, "where the failed call set 127"},
         WordsCase{"NothingSaid", L"", MadeFailure{std::nullopt}, "says nothing"}),
     [](const auto& test) { return std::string(test.param.name); });
 

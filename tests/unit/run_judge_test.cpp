@@ -271,6 +271,25 @@ INSTANTIATE_TEST_SUITE_P(
                               end.namedCall = 3;
                           }),
                    {Outcome::bad, "the path makes no call 3 of GetWindowTextW"}},
+        RunEndCase{"SecondNamedCallNeverMade", kSucceeded,
+                   runEnd("GetProcAddress", FailureMode::once,
+                          [](auto& end) {
+                              end.namedFunction = "GetProcAddress";
+                              end.namedCall = 4;
+                              end.alsoFunction = "SystemParametersInfoW";
+                              end.alsoCall = 1;
+                          }),
+                   {Outcome::bad, "the path makes no call 1 of SystemParametersInfoW"}},
+        RunEndCase{"SecondNamedCallMade", kSucceeded,
+                   runEnd("GetProcAddress", FailureMode::once,
+                          [](auto& end) {
+                              end.namedFunction = "GetProcAddress";
+                              end.namedCall = 4;
+                              end.alsoFunction = "SystemParametersInfoW";
+                              end.alsoCall = 1;
+                              end.alsoFailures = 1;
+                          }),
+                   {Outcome::success, ""}},
         RunEndCase{"AFailureThatMustBeToldWasNot", kSucceeded,
                    runEnd("SetDllDirectoryW", FailureMode::once, [](auto& end) { end.mustEnd = Outcome::message; }),
                    {Outcome::bad, "ended as without the failure, which the program must tell"}},
