@@ -84,7 +84,7 @@ processes_of() { # entry folder
 runs_kind() { # entry folder, program
   local pid
   for pid in $(processes_of "$1"); do
-    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- "$2" && return 0
+    tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -q -- "$2" && return 0
   done
   return 1
 }
