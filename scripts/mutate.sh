@@ -5,26 +5,29 @@
 # stopping at the first that fails: a mutant that every check lets through survived, and is
 # printed with its file, line and change. A survivor gets a test that catches it, or its code goes,
 # or docs/equivalent-mutants.txt names it (no behaviour can differ) with the reason.
-# Usage: scripts/mutate.sh [--full | --sample [COUNT]] [--jobs N]   the 32-bit build's mutants
-#        scripts/mutate.sh --patch FILE                             one mutant, as git diff writes it
+# Usage: scripts/mutate.sh [--full | --sample [COUNT] [--reach]] [--jobs N]   the 32-bit build's mutants
+#        scripts/mutate.sh --patch FILE                                      one mutant, as git diff writes it
 #   --sample (the default) runs COUNT (6) mutants, the same all month (numbered by year and month,
-#   ZELK_MUTANT_SAMPLE names another); --full runs them all; --jobs copies of the tree side by side
+#   ZELK_MUTANT_SAMPLE names another); --full runs them all, each against the checks that reach
+#   its line (scripts/reach.py, which --reach asks of a sample too); --jobs copies of the tree side by side
 #   (a third of the cores unless named: each check runs Wines of its own). Exit 0 when every
 #   mutant was killed or is named as equivalent, 1 when one survived; --patch says killed (by
 #   which check, with its first failure) or survived.
 . "$(dirname "$0")/common.sh"
 
 mode=sample
+reach=no
 count=6
 jobs=$(( $(nproc) / 3 > 1 ? $(nproc) / 3 : 1 ))
 patch_file=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --full) mode=full; shift ;;
+    --full) mode=full; reach=yes; shift ;;
+    --reach) reach=yes; shift ;;
     --sample) mode=sample; if [[ ${2:-} =~ ^[0-9]+$ ]]; then count=$2; shift; fi; shift ;;
     --jobs) jobs=$2; shift 2 ;;
     --patch) mode=patch; patch_file=$(realpath "$2"); shift 2 ;;
-    *) echo "usage: scripts/mutate.sh [--full | --sample [COUNT]] [--jobs N] | --patch FILE" >&2; exit 2 ;;
+    *) echo "usage: scripts/mutate.sh [--full | --sample [COUNT] [--reach]] [--jobs N] | --patch FILE" >&2; exit 2 ;;
   esac
 done
 
@@ -92,10 +95,11 @@ first_failure() { # log
   tail -n 1 "$1" | tr -d '\r' | cut -c1-200
 }
 
-# Runs one mutant, given as a patch, in a copy; prints its verdict on one line, and the first
-# failure's output after it.
-run_mutant() { # copy-index patch-file label
+# Runs one mutant, given as a patch, in a copy, against the checks named (the array named by its
+# fourth argument, each NAME|SECONDS|COMMAND); prints its verdict on one line.
+run_mutant() { # copy-index patch-file label checks-array
   local copy="$work/copy-$1" patch=$2 label=$3 log check name seconds command status
+  local -n mutant_checks=$4
   log="$copy/mutant.log"
   if ! patch -s -p1 -d "$copy" <"$patch" >"$log" 2>&1; then
     echo "mutate: $label: not applied"
@@ -106,7 +110,7 @@ run_mutant() { # copy-index patch-file label
     patch -s -R -p1 -d "$copy" <"$patch"
     return 0
   fi
-  for check in "${checks[@]}"; do
+  for check in "${mutant_checks[@]}"; do
     IFS='|' read -r name seconds command <<<"$check"
     status=0
     (cd "$copy" && timeout --kill-after=30 "$seconds" bash -c "$command") >"$log" 2>&1 </dev/null || status=$?
@@ -121,10 +125,14 @@ run_mutant() { # copy-index patch-file label
   patch -s -R -p1 -d "$copy" <"$patch"
 }
 
+# A suite stops at its first failing test, which kills the mutant: a mutant that breaks a wait
+# would otherwise have every later test wait its full time.
+export GTEST_FAIL_FAST=1
+
 if [ "$mode" = patch ]; then
   echo "mutate: building a copy of the tree"
   prepare_copy 0
-  verdict=$(run_mutant 0 "$patch_file" "$(basename "$patch_file")")
+  verdict=$(run_mutant 0 "$patch_file" "$(basename "$patch_file")" checks)
   echo "$verdict"
   [[ $verdict != *SURVIVED ]]
   exit
@@ -143,6 +151,19 @@ print('\n'.join(sorted(lines, key=key)[:$count]))")
 fi
 total=${#all[@]}
 [ "$jobs" -le "$total" ] || jobs=$total
+# The whole run takes each mutant to the checks that reach its line only (scripts/reach.py), with
+# the map made once for the tree's files as they are.
+reach_map=""
+if [ "$reach" = yes ]; then
+  tree=$( (cd "$ZELK_ROOT" && git ls-files -z -co --exclude-standard | xargs -0 sha1sum 2>/dev/null) | sha1sum | cut -c1-12)
+  reach_map="$work/reach-$tree.json"
+  if [ ! -s "$reach_map" ]; then
+    echo "mutate: which checks reach each line, in the 32-bit coverage build"
+    zelk_build win32-coverage >/dev/null
+    cmake --build --preset win32-coverage --target torture >/dev/null
+    python3 scripts/reach.py "$reach_map.part" --jobs "$(nproc)" && mv "$reach_map.part" "$reach_map"
+  fi
+fi
 echo "mutate: $total mutants of the 32-bit build, $jobs copies of the tree side by side"
 started=$(date +%s)
 rm -f "$work"/verdicts-*.txt
@@ -153,7 +174,16 @@ for ((worker = 0; worker < jobs; worker++)); do
       label=${all[$index]}
       id=${label%% *}
       python3 scripts/mutants.py patch "$id" >"$work/copy-$worker.patch"
-      verdict=$(run_mutant "$worker" "$work/copy-$worker.patch" "$label")
+      if [ -n "$reach_map" ]; then
+        location=$(echo "$label" | cut -d' ' -f2)
+        mapfile -t reaching < <(python3 scripts/reach.py checks "$reach_map" "${location%:*}" "${location##*:}")
+        # A line that no check's run counts may still be compiled into what they run (a constant
+        # expression, evaluated by the compiler): its mutant meets every check.
+        [ ${#reaching[@]} -gt 0 ] || reaching=("${checks[@]}")
+      else
+        reaching=("${checks[@]}")
+      fi
+      verdict=$(run_mutant "$worker" "$work/copy-$worker.patch" "$label" reaching)
       if [[ $verdict == *SURVIVED ]] && grep -q "^$id " "$equivalent" 2>/dev/null; then
         verdict="${verdict%SURVIVED}equivalent ($(grep "^$id " "$equivalent" | cut -d' ' -f2- | cut -c1-120))"
       fi
