@@ -128,6 +128,18 @@ TEST(CrashHoldTest, AReportThatCannotShowEndsTheProgramWithTheCodeAllTheSame)
     EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
+// The report's box was made, and its thread then stopped before the box came on screen: the
+// crashed thread does not take a box that is not shown for one that is, and ends the program.
+TEST(CrashHoldTest, AReportWhoseBoxIsMadeButNeverShownEndsTheProgramWithTheCodeAllTheSame)
+{
+    ProgramSetup setup;
+    setup.libraryCrash = kCrashHoldingTheReportsWindow;
+    const UploadProgram program(setup);
+    program.pressAndReadReply();
+    program.letLibraryThreadGo();
+    EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
 TEST(CrashHoldTest, ALibrarysOwnCrashFilterDoesNotReplaceTheReport)
 {
     ProgramSetup setup;

@@ -11,6 +11,8 @@
 #include <objbase.h>
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -262,6 +264,7 @@ enum class LaterCrash {
     InProgram,
     BlockingThreadAttach,
     HoldingHeapLock,
+    HoldingTheReportsWindow,
     AtOnce,
     WhileTheReportShows,
     InTheReport
@@ -307,6 +310,35 @@ void failInsideTheReport()
     PostMessageW(box, WM_APP, 0, 0);
 }
 
+// The thread that called the library, Form1's.
+std::atomic<DWORD> callingThread{0};
+
+// Holds the thread for good once it has made a dialog's window, before the window shows: at the
+// dialog's first message of its own, which comes before it is shown.
+LRESULT CALLBACK holdAtDialogCreation(int code, WPARAM sent, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_INITDIALOG) {
+        Sleep(INFINITE);
+    }
+    return CallNextHookEx(nullptr, code, sent, lParam);
+}
+
+// Every thread of the process but this one and the caller's stops at its next dialog's window.
+void holdEveryOtherThreadsDialogs()
+{
+    const HANDLE threads = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 thread{};
+    thread.dwSize = sizeof thread;
+    for (BOOL more = Thread32First(threads, &thread); more; more = Thread32Next(threads, &thread)) {
+        if (thread.th32OwnerProcessID == GetCurrentProcessId() && thread.th32ThreadID != GetCurrentThreadId() &&
+            thread.th32ThreadID != callingThread) {
+            SetWindowsHookExW(WH_CALLWNDPROC, holdAtDialogCreation, thisLibrary, thread.th32ThreadID);
+        }
+    }
+    CloseHandle(threads);
+}
+
 // A lock of the library's, as a runtime has, that its thread-attach code takes once told to.
 CRITICAL_SECTION libraryLock;
 std::atomic<bool> threadAttachTakesTheLock{false};
@@ -332,6 +364,8 @@ DWORD WINAPI crashLater(void* how)
         threadAttachTakesTheLock = true;
     } else if (crash == LaterCrash::HoldingHeapLock) {
         HeapLock(GetProcessHeap());
+    } else if (crash == LaterCrash::HoldingTheReportsWindow) {
+        holdEveryOtherThreadsDialogs();
     }
     writeThroughNull();
     return 0;
@@ -415,6 +449,8 @@ void crashAsTold(const std::wstring& how)
         crashOnThread(LaterCrash::BlockingThreadAttach);
     } else if (how == zelk_test::kCrashHoldingHeapLock) {
         crashOnThread(LaterCrash::HoldingHeapLock);
+    } else if (how == zelk_test::kCrashHoldingTheReportsWindow) {
+        crashOnThread(LaterCrash::HoldingTheReportsWindow);
     } else if (how == zelk_test::kCrashTwice) {
         crashOnThread(LaterCrash::WhileTheReportShows);
         writeThroughNull();
@@ -544,6 +580,7 @@ extern "C" ZELK_TEST_ENTRY_EXPORT void ZELK_TEST_ENTRY_CONVENTION SendZELK(char*
         Sleep(static_cast<DWORD>(std::stoul(delay)));
     }
     static unsigned calls = 0;
+    callingThread = GetCurrentThreadId();
     const bool waitCursor = GetCursor() == LoadCursorW(nullptr, IDC_WAIT);
     const win32::FloatingPointControl floatingPoint = win32::FloatingPointControl::current();
     record(LibraryEventKind::Called,

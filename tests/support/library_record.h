@@ -89,6 +89,10 @@ inline constexpr wchar_t kCrashOnLibraryThreadDuringCall[] = L"library-thread-du
 inline constexpr wchar_t kCrashBlockingThreadAttach[] = L"thread-attach-lock";
 // As kCrashOnLibraryThread, holding the process heap's lock.
 inline constexpr wchar_t kCrashHoldingHeapLock[] = L"heap-lock";
+// As kCrashOnLibraryThread, having made every other thread of the process but the caller's stop
+// for good once it has made a dialog's window, before the window shows: the crash report's box
+// then exists and never comes on screen.
+inline constexpr wchar_t kCrashHoldingTheReportsWindow[] = L"report-window-held";
 // The call writes through a null pointer, and a thread of the library's does so too once the
 // crash report shows, recording a SecondCrash event first.
 inline constexpr wchar_t kCrashTwice[] = L"twice";
