@@ -299,6 +299,9 @@ void Form1::onCommand(WPARAM wParam)
     if (LOWORD(wParam) != static_cast<int>(ControlId::Command1) || HIWORD(wParam) != BN_CLICKED) {
         return;
     }
+    // The message loop stops at the next message once a crash is being reported; a click sent from
+    // another thread comes without it.
+    crash::stopIfCrashed();
     // A library that pumps messages while it works would otherwise let a second press call it
     // again before the first call has returned.
     if (sending_) {
@@ -322,6 +325,8 @@ void Form1::onCommand(WPARAM wParam)
 
 void Form1::onClose()
 {
+    // As a press: a close sent from another thread while a crash is being reported.
+    crash::stopIfCrashed();
     // Closed in the middle of a press, the window would be destroyed under the send command;
     // it closes once the press is over instead.
     if (sending_) {
