@@ -117,28 +117,35 @@ TEST(CrashHoldTest, TheReportComesThoughTheLibrarysThreadAttachCodeWaitsForeverA
     EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
-TEST(CrashHoldTest, AReportThatCannotShowEndsTheProgramWithTheCodeAllTheSame)
+// A report that never comes on screen: its box needs the heap, which the crashed thread holds; or
+// its box was made, and its thread then stopped before the box showed, which the crashed thread
+// must not take for a box on screen. Either way the program ends with the crash's code.
+struct UnshownReport {
+    const char* name;
+    const wchar_t* crash;
+};
+
+void PrintTo(const UnshownReport& report, std::ostream* out)
+{
+    *out << report.name;
+}
+
+class UnshownReportTest : public ::testing::TestWithParam<UnshownReport> {};
+
+TEST_P(UnshownReportTest, AReportThatCannotShowEndsTheProgramWithTheCodeAllTheSame)
 {
     ProgramSetup setup;
-    // The report's box needs the heap, which the crashed thread holds.
-    setup.libraryCrash = kCrashHoldingHeapLock;
+    setup.libraryCrash = GetParam().crash;
     const UploadProgram program(setup);
     program.pressAndReadReply();
     program.letLibraryThreadGo();
     EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
-// The report's box was made, and its thread then stopped before the box came on screen: the
-// crashed thread does not take a box that is not shown for one that is, and ends the program.
-TEST(CrashHoldTest, AReportWhoseBoxIsMadeButNeverShownEndsTheProgramWithTheCodeAllTheSame)
-{
-    ProgramSetup setup;
-    setup.libraryCrash = kCrashHoldingTheReportsWindow;
-    const UploadProgram program(setup);
-    program.pressAndReadReply();
-    program.letLibraryThreadGo();
-    EXPECT_EQ(program.waitForExitCode(), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
-}
+INSTANTIATE_TEST_SUITE_P(Reports, UnshownReportTest,
+                         ::testing::Values(UnshownReport{"HeapHeldByTheCrash", kCrashHoldingHeapLock},
+                                           UnshownReport{"BoxMadeButNeverShown", kCrashHoldingTheReportsWindow}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CrashHoldTest, ALibrarysOwnCrashFilterDoesNotReplaceTheReport)
 {
